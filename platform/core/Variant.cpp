@@ -1,0 +1,279 @@
+#include "platform/core/Variant.h"
+
+#include <cmath>
+#include <limits>
+
+#include "platform/core/Dispatch.h"
+#include "platform/core/Exceptions.h"
+#include "platform/core/Strings.h"
+
+namespace core {
+
+class VariantArray {
+public:
+  std::vector<int> low, high;  // per dimension
+  std::vector<Variant> items;  // row-major
+
+  int Offset(const std::vector<int>& index) const {
+    if (index.size() != low.size())
+      throw EVariantError("Variant array has " + std::to_string(low.size()) + " dimension(s)");
+    int offset = 0;
+    for (size_t d = 0; d < low.size(); ++d) {
+      if (index[d] < low[d] || index[d] > high[d])
+        throw EVariantBadIndexError("Variant or safe array index out of bounds");
+      offset = offset * (high[d] - low[d] + 1) + (index[d] - low[d]);
+    }
+    return offset;
+  }
+};
+
+Currency Currency::FromDouble(double value) {
+  return Currency{static_cast<int64_t>(std::llround(value * 10000.0))};
+}
+
+const char* VarTypeName(VarType type) {
+  switch (type) {
+    case VarType::Empty: return "Empty";
+    case VarType::Null: return "Null";
+    case VarType::Smallint: return "Smallint";
+    case VarType::Integer: return "Integer";
+    case VarType::Int64: return "Int64";
+    case VarType::Double: return "Double";
+    case VarType::Currency: return "Currency";
+    case VarType::Boolean: return "Boolean";
+    case VarType::String: return "String";
+    case VarType::Date: return "Date";
+    case VarType::Dispatch: return "Dispatch";
+    case VarType::Array: return "Array";
+  }
+  return "Unknown";
+}
+
+Variant::Variant(DispatchPtr value) : data_(std::move(value)) {}
+
+Variant Variant::Null() {
+  Variant v;
+  v.data_ = NullTag{};
+  return v;
+}
+
+VarType Variant::Type() const { return static_cast<VarType>(data_.index()); }
+
+bool Variant::IsNumeric() const {
+  switch (Type()) {
+    case VarType::Smallint:
+    case VarType::Integer:
+    case VarType::Int64:
+    case VarType::Double:
+    case VarType::Currency: return true;
+    default: return false;
+  }
+}
+
+namespace {
+
+[[noreturn]] void CastError(VarType from, const char* to) {
+  throw EVariantTypeCastError(std::string("Could not convert variant of type (") +
+                              VarTypeName(from) + ") into type (" + to + ")");
+}
+
+}  // namespace
+
+std::string Variant::AsString() const {
+  switch (Type()) {
+    case VarType::Empty: return "";
+    case VarType::Smallint: return std::to_string(std::get<int16_t>(data_));
+    case VarType::Integer: return std::to_string(std::get<int32_t>(data_));
+    case VarType::Int64: return std::to_string(std::get<int64_t>(data_));
+    case VarType::Double: return FloatToStr(std::get<double>(data_));
+    case VarType::Currency: return FloatToStr(std::get<Currency>(data_).ToDouble());
+    case VarType::Boolean: return std::get<bool>(data_) ? "True" : "False";
+    case VarType::String: return std::get<std::string>(data_);
+    case VarType::Date: {
+      TDateTime d = std::get<TDateTime>(data_);
+      if (d.value == std::trunc(d.value)) return DateToStr(d);
+      if (std::trunc(d.value) == 0) return TimeToStr(d);
+      return DateTimeToStr(d);
+    }
+    default: CastError(Type(), "String");
+  }
+}
+
+double Variant::AsDouble() const {
+  switch (Type()) {
+    case VarType::Empty: return 0.0;
+    case VarType::Smallint: return std::get<int16_t>(data_);
+    case VarType::Integer: return std::get<int32_t>(data_);
+    case VarType::Int64: return static_cast<double>(std::get<int64_t>(data_));
+    case VarType::Double: return std::get<double>(data_);
+    case VarType::Currency: return std::get<Currency>(data_).ToDouble();
+    case VarType::Boolean: return std::get<bool>(data_) ? -1.0 : 0.0;
+    case VarType::Date: return std::get<TDateTime>(data_).value;
+    case VarType::String: {
+      double value;
+      if (!TryStrToFloat(std::get<std::string>(data_), value)) CastError(Type(), "Double");
+      return value;
+    }
+    default: CastError(Type(), "Double");
+  }
+}
+
+int64_t Variant::AsInt64() const {
+  switch (Type()) {
+    case VarType::Smallint: return std::get<int16_t>(data_);
+    case VarType::Integer: return std::get<int32_t>(data_);
+    case VarType::Int64: return std::get<int64_t>(data_);
+    case VarType::String: {
+      int64_t value;
+      if (TryStrToInt64(std::get<std::string>(data_), value)) return value;
+      break;
+    }
+    default: break;
+  }
+  double d = AsDouble();
+  if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) CastError(Type(), "Int64");
+  return std::llround(d);  // the platform rounds to the nearest, ties to even
+}
+
+int32_t Variant::AsInteger() const {
+  int64_t value = AsInt64();
+  if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+    CastError(Type(), "Integer");
+  return static_cast<int32_t>(value);
+}
+
+bool Variant::AsBoolean() const {
+  switch (Type()) {
+    case VarType::Empty: return false;
+    case VarType::Boolean: return std::get<bool>(data_);
+    case VarType::String: {
+      const std::string& s = std::get<std::string>(data_);
+      if (SameText(s, "True")) return true;
+      if (SameText(s, "False")) return false;
+      double value;
+      if (!TryStrToFloat(s, value)) CastError(Type(), "Boolean");
+      return value != 0.0;
+    }
+    default:
+      if (IsNumeric()) return AsDouble() != 0.0;
+      CastError(Type(), "Boolean");
+  }
+}
+
+TDateTime Variant::AsDateTime() const {
+  switch (Type()) {
+    case VarType::Date: return std::get<TDateTime>(data_);
+    case VarType::String: {
+      TDateTime value;
+      if (!TryStrToDate(std::get<std::string>(data_), value)) CastError(Type(), "Date");
+      return value;
+    }
+    default: return TDateTime(AsDouble());
+  }
+}
+
+Currency Variant::AsCurrency() const {
+  if (Type() == VarType::Currency) return std::get<Currency>(data_);
+  return Currency::FromDouble(AsDouble());
+}
+
+DispatchPtr Variant::AsDispatch() const {
+  if (Type() != VarType::Dispatch) CastError(Type(), "Dispatch");
+  return std::get<DispatchPtr>(data_);
+}
+
+const VariantArray& Variant::ArrayRef() const {
+  if (Type() != VarType::Array) throw EVariantError("Variant is not an array");
+  return *std::get<ArrayPtr>(data_);
+}
+
+VariantArray& Variant::MutableArray() {
+  if (Type() != VarType::Array) throw EVariantError("Variant is not an array");
+  ArrayPtr& array = std::get<ArrayPtr>(data_);
+  if (array.use_count() > 1) array = std::make_shared<VariantArray>(*array);
+  return *array;
+}
+
+const Variant& Variant::operator[](int index) const {
+  const VariantArray& a = ArrayRef();
+  return a.items[a.Offset({index})];
+}
+
+Variant& Variant::operator[](int index) {
+  VariantArray& a = MutableArray();
+  return a.items[a.Offset({index})];
+}
+
+const Variant& Variant::At(int i, int j) const {
+  const VariantArray& a = ArrayRef();
+  return a.items[a.Offset({i, j})];
+}
+
+Variant& Variant::At(int i, int j) {
+  VariantArray& a = MutableArray();
+  return a.items[a.Offset({i, j})];
+}
+
+int Variant::DimCount() const { return IsArray() ? static_cast<int>(ArrayRef().low.size()) : 0; }
+
+int Variant::LowBound(int dim) const {
+  const VariantArray& a = ArrayRef();
+  if (dim < 1 || dim > static_cast<int>(a.low.size()))
+    throw EVariantBadIndexError("Variant array dimension out of range");
+  return a.low[dim - 1];
+}
+
+int Variant::HighBound(int dim) const {
+  const VariantArray& a = ArrayRef();
+  if (dim < 1 || dim > static_cast<int>(a.high.size()))
+    throw EVariantBadIndexError("Variant array dimension out of range");
+  return a.high[dim - 1];
+}
+
+int Variant::ElementCount() const { return HighBound(1) - LowBound(1) + 1; }
+
+bool Variant::operator==(const Variant& other) const {
+  if (IsNumeric() && other.IsNumeric()) {
+    if (Type() == VarType::Double || other.Type() == VarType::Double ||
+        Type() == VarType::Currency || other.Type() == VarType::Currency)
+      return AsDouble() == other.AsDouble();
+    return AsInt64() == other.AsInt64();
+  }
+  if (Type() != other.Type()) return false;
+  if (IsArray()) {
+    const VariantArray& a = ArrayRef();
+    const VariantArray& b = other.ArrayRef();
+    return a.low == b.low && a.high == b.high && a.items == b.items;
+  }
+  return data_ == other.data_;
+}
+
+Variant VarArrayCreate(std::initializer_list<int> bounds) {
+  if (bounds.size() != 2 && bounds.size() != 4)
+    throw EVariantError("A variant array has one or two dimensions");
+  auto array = std::make_shared<VariantArray>();
+  size_t count = 1;
+  for (auto it = bounds.begin(); it != bounds.end(); it += 2) {
+    int low = it[0], high = it[1];
+    if (high < low - 1) throw EVariantError("Variant array bounds are invalid");
+    array->low.push_back(low);
+    array->high.push_back(high);
+    count *= static_cast<size_t>(high - low + 1);
+  }
+  array->items.resize(count);
+  return Variant(std::move(array));
+}
+
+Variant VarArrayOf(const std::vector<Variant>& values) {
+  Variant result = VarArrayCreate({0, static_cast<int>(values.size()) - 1});
+  for (size_t i = 0; i < values.size(); ++i) result[static_cast<int>(i)] = values[i];
+  return result;
+}
+
+Variant VarArrayOf(std::initializer_list<Variant> values) {
+  return VarArrayOf(std::vector<Variant>(values));
+}
+
+std::string VarToStr(const Variant& v) { return v.IsNull() ? std::string() : v.AsString(); }
+
+}  // namespace core

@@ -1,0 +1,130 @@
+#pragma once
+// Variant: the value type of everything exchanged with the host, the application server and
+// automation objects. Unassigned (Empty) and Null are distinct; arrays have one or two
+// dimensions with any bounds and copy as values (shared until written).
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/core/DateTime.h"
+
+namespace core {
+
+class Dispatch;
+using DispatchPtr = std::shared_ptr<Dispatch>;
+
+// Fixed-point money with four decimals, as the platform's currency type.
+struct Currency {
+  int64_t scaled = 0;  // value * 10000
+  static Currency FromDouble(double value);
+  double ToDouble() const { return static_cast<double>(scaled) / 10000.0; }
+  friend bool operator==(Currency a, Currency b) = default;
+};
+
+enum class VarType : uint8_t {
+  Empty,
+  Null,
+  Smallint,
+  Integer,
+  Int64,
+  Double,
+  Currency,
+  Boolean,
+  String,
+  Date,
+  Dispatch,
+  Array
+};
+
+const char* VarTypeName(VarType type);
+
+class VariantArray;
+
+class Variant {
+public:
+  Variant() = default;
+  Variant(int16_t value) : data_(value) {}
+  Variant(int32_t value) : data_(value) {}
+  Variant(int64_t value) : data_(value) {}
+  Variant(double value) : data_(value) {}
+  Variant(Currency value) : data_(value) {}
+  Variant(bool value) : data_(value) {}
+  Variant(std::string value) : data_(std::move(value)) {}
+  Variant(const char* value) : data_(std::string(value)) {}
+  Variant(std::string_view value) : data_(std::string(value)) {}
+  Variant(TDateTime value) : data_(value) {}
+  Variant(DispatchPtr value);
+  Variant(std::nullptr_t) = delete;
+
+  static Variant Null();
+
+  VarType Type() const;
+  bool IsEmpty() const { return Type() == VarType::Empty; }
+  bool IsNull() const { return Type() == VarType::Null; }
+  bool IsEmptyOrNull() const { return IsEmpty() || IsNull(); }
+  bool IsArray() const { return Type() == VarType::Array; }
+  bool IsNumeric() const;
+  bool IsString() const { return Type() == VarType::String; }
+
+  // Conversions. Empty converts to 0, "" and False; Null and text that is not a number raise
+  // EVariantTypeCastError.
+  std::string AsString() const;
+  int32_t AsInteger() const;
+  int64_t AsInt64() const;
+  double AsDouble() const;
+  bool AsBoolean() const;
+  TDateTime AsDateTime() const;
+  Currency AsCurrency() const;
+  DispatchPtr AsDispatch() const;  // raises unless the variant holds an object
+
+  // WordBool as the platform stores it: -1 for True, 0 for False.
+  int16_t AsWordBool() const { return AsBoolean() ? -1 : 0; }
+
+  // Array access (1-dimensional and 2-dimensional); raises EVariantBadIndexError outside
+  // the bounds and EVariantError when the variant is not an array of that shape.
+  const Variant& operator[](int index) const;
+  Variant& operator[](int index);
+  const Variant& At(int i, int j) const;
+  Variant& At(int i, int j);
+  int DimCount() const;
+  int LowBound(int dim = 1) const;
+  int HighBound(int dim = 1) const;
+  int ElementCount() const;  // of a 1-dimensional array: HighBound - LowBound + 1
+
+  // Same type and same value (arrays element by element). Numbers of different integer
+  // widths compare by value.
+  bool operator==(const Variant& other) const;
+
+private:
+  struct NullTag {
+    bool operator==(const NullTag&) const = default;
+  };
+  using ArrayPtr = std::shared_ptr<VariantArray>;
+  using Data = std::variant<std::monostate, NullTag, int16_t, int32_t, int64_t, double, Currency,
+                            bool, std::string, TDateTime, DispatchPtr, ArrayPtr>;
+  explicit Variant(ArrayPtr array) : data_(std::move(array)) {}
+  const VariantArray& ArrayRef() const;
+  VariantArray& MutableArray();
+  Data data_;
+
+  friend Variant VarArrayCreate(std::initializer_list<int> bounds);
+  friend class VariantArray;
+};
+
+// Creates an array of Empty elements: {low, high} for one dimension, {low1, high1, low2,
+// high2} for two.
+Variant VarArrayCreate(std::initializer_list<int> bounds);
+// A one-dimensional array [0..n-1] of the given values.
+Variant VarArrayOf(std::initializer_list<Variant> values);
+Variant VarArrayOf(const std::vector<Variant>& values);
+
+inline bool VarIsNull(const Variant& v) { return v.IsNull(); }
+inline bool VarIsEmpty(const Variant& v) { return v.IsEmpty(); }
+inline bool VarIsArray(const Variant& v) { return v.IsArray(); }
+// The text of a variant, with Empty and Null as "".
+std::string VarToStr(const Variant& v);
+
+}  // namespace core
