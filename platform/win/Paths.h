@@ -1,0 +1,27 @@
+#pragma once
+// Windows paths. The module builds paths the Windows way ("D:\App\Log\x.log"); every file
+// access maps them to native paths first: backslashes become slashes, a drive letter maps to
+// the folder that ORM_DRIVE_<LETTER> names (default: ORM_DRIVES/<letter>, where ORM_DRIVES
+// defaults to the temporary folder's "orm-drives"), native absolute paths pass unchanged.
+#include <string>
+
+namespace win {
+
+std::string ToNativePath(const std::string& windowsPath);
+void SetDriveFolder(char driveLetter, const std::string& nativeFolder);  // for tests
+
+// Operations on Windows paths, mapped.
+bool FileExists(const std::string& windowsPath);
+bool DirectoryExists(const std::string& windowsPath);
+bool ForceDirectories(const std::string& windowsPath);  // creates parents too; false on failure
+// Appends bytes to a file (created when missing); false when it cannot be opened or written.
+bool AppendToFile(const std::string& windowsPath, const std::string& bytes);
+// Whole file read; false when it cannot be read.
+bool ReadWholeFile(const std::string& windowsPath, std::string& bytes);
+bool WriteWholeFile(const std::string& windowsPath, const std::string& bytes);
+
+std::string ExtractFilePath(const std::string& path);  // up to and including the last "\" or "/"
+std::string ExtractFileName(const std::string& path);
+std::string IncludeTrailingBackslash(const std::string& path);
+
+}  // namespace win
