@@ -67,7 +67,8 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
 
 TDateTime EncodeDate(int year, int month, int day) {
   TDateTime result;
-  if (!TryEncodeDate(year, month, day, result)) throw EConvertError("Invalid argument to date encode");
+  if (!TryEncodeDate(year, month, day, result))
+    throw EConvertError("Invalid argument to date encode");
   return result;
 }
 
@@ -80,7 +81,8 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
 }
 
 DateParts DecodeDate(TDateTime value) {
-  int days = static_cast<int>(std::floor(value.value)) + kDateDelta + 1;  // days since 0001-01-01, 1-based
+  int days =
+      static_cast<int>(std::floor(value.value)) + kDateDelta + 1;  // days since 0001-01-01, 1-based
   DateParts parts;
   int year = days / 366 + 1;
   while (DaysBeforeYear(year + 1) < days) ++year;
@@ -193,9 +195,7 @@ std::string FormatDateTime(const std::string& pattern, TDateTime value) {
         i += n;
         lastWasHour = false;
         continue;
-      default:
-        out += c;
-        ++i;
+      default: out += c; ++i;
     }
   }
   return out;
@@ -214,9 +214,7 @@ std::string TimeToStr(TDateTime value) {
   return FormatDateTime(FormatSettings().longTimeFormat, value);
 }
 
-std::string DateTimeToStr(TDateTime value) {
-  return DateToStr(value) + " " + TimeToStr(value);
-}
+std::string DateTimeToStr(TDateTime value) { return DateToStr(value) + " " + TimeToStr(value); }
 
 bool TryStrToDate(const std::string& text, TDateTime& result) {
   const DateTimeSettings& settings = FormatSettings();

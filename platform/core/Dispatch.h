@@ -16,11 +16,10 @@ namespace core {
 // One argument of a late-bound call: a value, or a reference to the caller's variant that the
 // callee may write (a `var` parameter).
 class Arg {
-public:
+ public:
   Arg(Variant value) : value_(std::move(value)) {}
   template <typename T>
-    requires std::is_constructible_v<Variant, T>
-  Arg(T value) : value_(Variant(std::move(value))) {}
+  requires std::is_constructible_v<Variant, T> Arg(T value) : value_(Variant(std::move(value))) {}
   static Arg ByRef(Variant& target) {
     Arg a{Variant()};
     a.ref_ = &target;
@@ -28,7 +27,7 @@ public:
   }
   Variant& Target() { return ref_ ? *ref_ : value_; }
 
-private:
+ private:
   Variant value_;
   Variant* ref_ = nullptr;
 };
@@ -36,7 +35,7 @@ private:
 // The arguments as the callee sees them, in call order. Writing an element writes the caller's
 // variant when it was passed by reference.
 class Params {
-public:
+ public:
   explicit Params(std::vector<Variant*> items) : items_(std::move(items)) {}
   size_t Count() const { return items_.size(); }
   // Raises EOleException "Invalid number of parameters" for an argument that was not passed.
@@ -44,14 +43,14 @@ public:
   // The argument or, when it was not passed, the default.
   Variant Optional(size_t index, const Variant& fallback = Variant()) const;
 
-private:
+ private:
   std::vector<Variant*> items_;
 };
 
 enum class InvokeKind { Method, PropertyGet, PropertyPut };
 
 class Dispatch : public std::enable_shared_from_this<Dispatch> {
-public:
+ public:
   virtual ~Dispatch() = default;
   // Raises EOleError naming the member when the object has no such member.
   virtual Variant Invoke(std::string_view name, InvokeKind kind, Params& params) = 0;
@@ -63,7 +62,7 @@ public:
 
 // A dispatch object whose members are registered by name in its constructor.
 class DispatchObject : public Dispatch {
-public:
+ public:
   using MethodFn = std::function<Variant(Params&)>;
   using GetterFn = std::function<Variant(Params&)>;
   using SetterFn = std::function<void(const Variant&)>;
@@ -71,11 +70,11 @@ public:
   Variant Invoke(std::string_view name, InvokeKind kind, Params& params) override;
   bool HasMember(std::string_view name) const;
 
-protected:
+ protected:
   void AddMethod(std::string name, MethodFn method);
   void AddProperty(std::string name, GetterFn getter, SetterFn setter = {});
 
-private:
+ private:
   struct Member {
     MethodFn method;
     GetterFn getter;
@@ -100,13 +99,13 @@ DispatchPtr CreateOleObject(const std::string& progId);
 
 // Registers a class for the lifetime of a scope and puts back what was there before.
 class ScopedOleClass {
-public:
+ public:
   ScopedOleClass(std::string progId, OleFactory factory);
   ~ScopedOleClass();
   ScopedOleClass(const ScopedOleClass&) = delete;
   ScopedOleClass& operator=(const ScopedOleClass&) = delete;
 
-private:
+ private:
   std::string progId_;
   OleFactory previous_;
 };

@@ -9,22 +9,22 @@
 namespace core {
 
 class Exception : public std::runtime_error {
-public:
+ public:
   explicit Exception(const std::string& message) : std::runtime_error(message) {}
   std::string Message() const { return what(); }
   virtual const char* ClassName() const { return "Exception"; }
 };
 
-#define CORE_EXCEPTION(Name, Base)                                                                 \
-  class Name : public Base {                                                                       \
-  public:                                                                                          \
-    using Base::Base;                                                                              \
-    const char* ClassName() const override { return #Name; }                                       \
+#define CORE_EXCEPTION(Name, Base)                           \
+  class Name : public Base {                                 \
+   public:                                                   \
+    using Base::Base;                                        \
+    const char* ClassName() const override { return #Name; } \
   };
 
 // The silent abort: stops an operation without any message to the user.
 class EAbort : public Exception {
-public:
+ public:
   EAbort() : Exception("Operation aborted") {}
   using Exception::Exception;
   const char* ClassName() const override { return "EAbort"; }
@@ -44,7 +44,7 @@ CORE_EXCEPTION(EEncodingError, Exception)
 
 // A database engine error carries numbered entries, each a 16-bit code and a message.
 class EDBEngineError : public EDatabaseError {
-public:
+ public:
   struct Entry {
     uint16_t errorCode;
     std::string message;
@@ -54,29 +54,29 @@ public:
   const char* ClassName() const override { return "EDBEngineError"; }
   const std::vector<Entry>& Errors() const { return entries_; }
 
-private:
+ private:
   std::vector<Entry> entries_;
 };
 
 // An operating-system call that failed, with its error code.
 class EWin32Error : public Exception {
-public:
+ public:
   EWin32Error(const std::string& message, uint32_t code) : Exception(message), errorCode_(code) {}
   const char* ClassName() const override { return "EWin32Error"; }
   uint32_t ErrorCode() const { return errorCode_; }
 
-private:
+ private:
   uint32_t errorCode_;
 };
 
 // A file input/output failure, with its error code.
 class EInOutError : public Exception {
-public:
+ public:
   EInOutError(const std::string& message, int code) : Exception(message), errorCode_(code) {}
   const char* ClassName() const override { return "EInOutError"; }
   int ErrorCode() const { return errorCode_; }
 
-private:
+ private:
   int errorCode_;
 };
 

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Format.h"
 
 namespace core {
 
@@ -93,10 +93,14 @@ bool TryStrToInt64(std::string_view text, int64_t& value) {
   for (; i < s.size(); ++i) {
     int digit;
     char c = s[i];
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
     if (magnitude > (UINT64_MAX - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base))
       return false;
     magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
@@ -153,22 +157,7 @@ double StrToFloat(std::string_view s) {
   return value;
 }
 
-std::string FloatToStr(double value) {
-  if (std::isnan(value)) return "NAN";
-  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.15G", value);
-  std::string text(buffer);
-  // The platform writes exponents as E+20 -> E20, E-05 -> E-5.
-  size_t e = text.find('E');
-  if (e == std::string::npos) return text;
-  std::string mantissa = text.substr(0, e);
-  std::string exponent = text.substr(e + 1);
-  bool negative = !exponent.empty() && exponent[0] == '-';
-  size_t digits = exponent.find_first_not_of("+-0");
-  std::string magnitude = digits == std::string::npos ? "0" : exponent.substr(digits);
-  return mantissa + "E" + (negative ? "-" : "") + magnitude;
-}
+std::string FloatToStr(double value) { return FloatToStrF(value, FloatFormat::General, 15, 0); }
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 

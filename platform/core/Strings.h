@@ -8,7 +8,7 @@
 
 namespace core {
 
-std::string Trim(std::string_view s);       // drops control characters and blanks at both ends
+std::string Trim(std::string_view s);  // drops control characters and blanks at both ends
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 std::string UpperCase(std::string_view s);
@@ -30,7 +30,8 @@ int32_t StrToInt(std::string_view s);  // raises EConvertError "'x' is not a val
 
 bool TryStrToFloat(std::string_view s, double& value);
 double StrToFloatDef(std::string_view s, double fallback);
-double StrToFloat(std::string_view s);  // raises EConvertError "'x' is not a valid floating point value"
+double StrToFloat(
+    std::string_view s);  // raises EConvertError "'x' is not a valid floating point value"
 
 // General format with 15 significant digits, as the platform prints floats ("1.5", "1E20").
 std::string FloatToStr(double value);

@@ -1,34 +1,22 @@
 #include "platform/core/Variant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
+#include "platform/core/VariantArray.h"
 
 namespace core {
 
-class VariantArray {
-public:
-  std::vector<int> low, high;  // per dimension
-  std::vector<Variant> items;  // row-major
-
-  int Offset(const std::vector<int>& index) const {
-    if (index.size() != low.size())
-      throw EVariantError("Variant array has " + std::to_string(low.size()) + " dimension(s)");
-    int offset = 0;
-    for (size_t d = 0; d < low.size(); ++d) {
-      if (index[d] < low[d] || index[d] > high[d])
-        throw EVariantBadIndexError("Variant or safe array index out of bounds");
-      offset = offset * (high[d] - low[d] + 1) + (index[d] - low[d]);
-    }
-    return offset;
-  }
-};
-
 Currency Currency::FromDouble(double value) {
-  return Currency{static_cast<int64_t>(std::llround(value * 10000.0))};
+  // Rounded to the nearest, ties to even, as the platform's floating-point unit does.
+  double scaled = std::nearbyint(value * 10000.0);
+  if (!(scaled >= -9.2233720368547758e18 && scaled < 9.2233720368547758e18))
+    throw ERangeError("Floating point value is out of the range of Currency");
+  return Currency{static_cast<int64_t>(scaled)};
 }
 
 const char* VarTypeName(VarType type) {
@@ -56,8 +44,6 @@ Variant Variant::Null() {
   v.data_ = NullTag{};
   return v;
 }
-
-VarType Variant::Type() const { return static_cast<VarType>(data_.index()); }
 
 bool Variant::IsNumeric() const {
   switch (Type()) {
@@ -130,13 +116,33 @@ int64_t Variant::AsInt64() const {
     }
     default: break;
   }
-  double d = AsDouble();
-  if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) CastError(Type(), "Int64");
-  return std::llround(d);  // the platform rounds to the nearest, ties to even
+  return RoundedInteger("Int64");
+}
+
+int64_t Variant::RoundedInteger(const char* target) const {
+  double d;
+  try {
+    d = AsDouble();
+  } catch (const EVariantTypeCastError&) {
+    CastError(Type(), target);
+  }
+  // The platform rounds to the nearest, ties to even (2.5 -> 2, 3.5 -> 4).
+  d = std::nearbyint(d);
+  if (!(d >= -9.2233720368547758e18 && d < 9.2233720368547758e18)) CastError(Type(), target);
+  return static_cast<int64_t>(d);
 }
 
 int32_t Variant::AsInteger() const {
-  int64_t value = AsInt64();
+  int64_t value;
+  switch (Type()) {
+    case VarType::Smallint: return std::get<int16_t>(data_);
+    case VarType::Integer: return std::get<int32_t>(data_);
+    case VarType::Int64: value = std::get<int64_t>(data_); break;
+    case VarType::String:
+      if (TryStrToInt64(std::get<std::string>(data_), value)) break;
+      [[fallthrough]];
+    default: value = RoundedInteger("Integer");
+  }
   if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
     CastError(Type(), "Integer");
   return static_cast<int32_t>(value);
@@ -182,6 +188,11 @@ DispatchPtr Variant::AsDispatch() const {
   return std::get<DispatchPtr>(data_);
 }
 
+const std::string& Variant::StringRef() const {
+  if (Type() != VarType::String) CastError(Type(), "String");
+  return std::get<std::string>(data_);
+}
+
 const VariantArray& Variant::ArrayRef() const {
   if (Type() != VarType::Array) throw EVariantError("Variant is not an array");
   return *std::get<ArrayPtr>(data_);
@@ -196,37 +207,40 @@ VariantArray& Variant::MutableArray() {
 
 const Variant& Variant::operator[](int index) const {
   const VariantArray& a = ArrayRef();
-  return a.items[a.Offset({index})];
+  return a.items[a.Offset(index)];
 }
 
 Variant& Variant::operator[](int index) {
-  VariantArray& a = MutableArray();
-  return a.items[a.Offset({index})];
+  // Checked before the copy-on-write so that a failed access never copies.
+  size_t offset = ArrayRef().Offset(index);
+  return MutableArray().items[offset];
 }
 
 const Variant& Variant::At(int i, int j) const {
   const VariantArray& a = ArrayRef();
-  return a.items[a.Offset({i, j})];
+  return a.items[a.Offset(i, j)];
 }
 
 Variant& Variant::At(int i, int j) {
-  VariantArray& a = MutableArray();
-  return a.items[a.Offset({i, j})];
+  size_t offset = ArrayRef().Offset(i, j);
+  return MutableArray().items[offset];
 }
 
-int Variant::DimCount() const { return IsArray() ? static_cast<int>(ArrayRef().low.size()) : 0; }
+std::span<const Variant> Variant::Elements() const { return ArrayRef().items; }
+
+std::span<Variant> Variant::MutableElements() { return MutableArray().items; }
+
+int Variant::DimCount() const { return IsArray() ? ArrayRef().dims : 0; }
 
 int Variant::LowBound(int dim) const {
   const VariantArray& a = ArrayRef();
-  if (dim < 1 || dim > static_cast<int>(a.low.size()))
-    throw EVariantBadIndexError("Variant array dimension out of range");
+  if (dim < 1 || dim > a.dims) throw EVariantBadIndexError("Variant array dimension out of range");
   return a.low[dim - 1];
 }
 
 int Variant::HighBound(int dim) const {
   const VariantArray& a = ArrayRef();
-  if (dim < 1 || dim > static_cast<int>(a.high.size()))
-    throw EVariantBadIndexError("Variant array dimension out of range");
+  if (dim < 1 || dim > a.dims) throw EVariantBadIndexError("Variant array dimension out of range");
   return a.high[dim - 1];
 }
 
@@ -243,7 +257,9 @@ bool Variant::operator==(const Variant& other) const {
   if (IsArray()) {
     const VariantArray& a = ArrayRef();
     const VariantArray& b = other.ArrayRef();
-    return a.low == b.low && a.high == b.high && a.items == b.items;
+    if (&a == &b) return true;
+    return a.dims == b.dims && std::equal(a.low, a.low + a.dims, b.low) &&
+           std::equal(a.high, a.high + a.dims, b.high) && a.items == b.items;
   }
   return data_ == other.data_;
 }
@@ -252,13 +268,17 @@ Variant VarArrayCreate(std::initializer_list<int> bounds) {
   if (bounds.size() != 2 && bounds.size() != 4)
     throw EVariantError("A variant array has one or two dimensions");
   auto array = std::make_shared<VariantArray>();
+  array->dims = static_cast<int>(bounds.size() / 2);
   size_t count = 1;
-  for (auto it = bounds.begin(); it != bounds.end(); it += 2) {
-    int low = it[0], high = it[1];
-    if (high < low - 1) throw EVariantError("Variant array bounds are invalid");
-    array->low.push_back(low);
-    array->high.push_back(high);
-    count *= static_cast<size_t>(high - low + 1);
+  for (int d = 0; d < array->dims; ++d) {
+    int low = bounds.begin()[2 * d], high = bounds.begin()[2 * d + 1];
+    if (int64_t(high) < int64_t(low) - 1) throw EVariantError("Variant array bounds are invalid");
+    array->low[d] = low;
+    array->high[d] = high;
+    size_t length = array->Length(d);
+    if (length != 0 && count > array->items.max_size() / length)
+      throw EVariantError("Variant array is too large");
+    count *= length;
   }
   array->items.resize(count);
   return Variant(std::move(array));
@@ -266,7 +286,7 @@ Variant VarArrayCreate(std::initializer_list<int> bounds) {
 
 Variant VarArrayOf(const std::vector<Variant>& values) {
   Variant result = VarArrayCreate({0, static_cast<int>(values.size()) - 1});
-  for (size_t i = 0; i < values.size(); ++i) result[static_cast<int>(i)] = values[i];
+  std::copy(values.begin(), values.end(), result.MutableElements().begin());
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -44,7 +45,7 @@ const char* VarTypeName(VarType type);
 class VariantArray;
 
 class Variant {
-public:
+ public:
   Variant() = default;
   Variant(int16_t value) : data_(value) {}
   Variant(int32_t value) : data_(value) {}
@@ -61,7 +62,7 @@ public:
 
   static Variant Null();
 
-  VarType Type() const;
+  VarType Type() const { return static_cast<VarType>(data_.index()); }
   bool IsEmpty() const { return Type() == VarType::Empty; }
   bool IsNull() const { return Type() == VarType::Null; }
   bool IsEmptyOrNull() const { return IsEmpty() || IsNull(); }
@@ -79,6 +80,8 @@ public:
   TDateTime AsDateTime() const;
   Currency AsCurrency() const;
   DispatchPtr AsDispatch() const;  // raises unless the variant holds an object
+  // The text a String variant holds, without a copy; raises EVariantTypeCastError otherwise.
+  const std::string& StringRef() const;
 
   // WordBool as the platform stores it: -1 for True, 0 for False.
   int16_t AsWordBool() const { return AsBoolean() ? -1 : 0; }
@@ -93,12 +96,16 @@ public:
   int LowBound(int dim = 1) const;
   int HighBound(int dim = 1) const;
   int ElementCount() const;  // of a 1-dimensional array: HighBound - LowBound + 1
+  // All elements of an array in row-major order (for two dimensions the second index varies
+  // fastest); raises EVariantError when the variant is not an array.
+  std::span<const Variant> Elements() const;
+  std::span<Variant> MutableElements();
 
   // Same type and same value (arrays element by element). Numbers of different integer
   // widths compare by value.
   bool operator==(const Variant& other) const;
 
-private:
+ private:
   struct NullTag {
     bool operator==(const NullTag&) const = default;
   };
@@ -106,12 +113,14 @@ private:
   using Data = std::variant<std::monostate, NullTag, int16_t, int32_t, int64_t, double, Currency,
                             bool, std::string, TDateTime, DispatchPtr, ArrayPtr>;
   explicit Variant(ArrayPtr array) : data_(std::move(array)) {}
+  int64_t RoundedInteger(const char* target) const;
   const VariantArray& ArrayRef() const;
   VariantArray& MutableArray();
   Data data_;
 
   friend Variant VarArrayCreate(std::initializer_list<int> bounds);
   friend class VariantArray;
+  friend struct VariantAccess;
 };
 
 // Creates an array of Empty elements: {low, high} for one dimension, {low1, high1, low2,

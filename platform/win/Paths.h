@@ -2,13 +2,17 @@
 // Windows paths. The module builds paths the Windows way ("D:\App\Log\x.log"); every file
 // access maps them to native paths first: backslashes become slashes, a drive letter maps to
 // the folder that ORM_DRIVE_<LETTER> names (default: ORM_DRIVES/<letter>, where ORM_DRIVES
-// defaults to the temporary folder's "orm-drives"), native absolute paths pass unchanged.
+// defaults to the temporary folder's "orm-drives"), native absolute paths pass unchanged
+// (their backslashes become slashes too). Below a drive letter "." and ".." are resolved as
+// Windows does, so ".." never climbs above the drive's folder; "\\server\share\x" maps to
+// ORM_DRIVES/unc/server/share/x.
 #include <string>
 
 namespace win {
 
 std::string ToNativePath(const std::string& windowsPath);
-void SetDriveFolder(char driveLetter, const std::string& nativeFolder);  // for tests
+// Maps a drive letter to a folder (for tests); an empty folder restores the environment's.
+void SetDriveFolder(char driveLetter, const std::string& nativeFolder);
 
 // Operations on Windows paths, mapped.
 bool FileExists(const std::string& windowsPath);
@@ -18,6 +22,7 @@ bool ForceDirectories(const std::string& windowsPath);  // creates parents too; 
 bool AppendToFile(const std::string& windowsPath, const std::string& bytes);
 // Whole file read; false when it cannot be read.
 bool ReadWholeFile(const std::string& windowsPath, std::string& bytes);
+// Replaces the file as a whole (written beside it, then renamed): a failure keeps the old one.
 bool WriteWholeFile(const std::string& windowsPath, const std::string& bytes);
 
 std::string ExtractFilePath(const std::string& path);  // up to and including the last "\" or "/"

@@ -1,5 +1,6 @@
 #pragma once
 // The operating-system services the module asks for.
+#include <functional>
 #include <string>
 
 namespace win {
@@ -15,9 +16,14 @@ void SetAnsiCodePage(int codePage);
 std::string ProgramFileName();
 std::string ModuleFileName();
 void SetModuleFileName(const std::string& path);  // the library loader records it
-// Shell verbs "open" and "properties" on a file: runs the desktop's opener (xdg-open) without
-// a shell, so the file name cannot change the command. False when it could not be started.
+// Shell verbs "open" and "properties" on a file: runs the desktop's opener (xdg-open, or the
+// program ORM_SHELL_OPEN names) without a shell, so the file name cannot change the command;
+// "open" opens the file, "properties" opens the folder that holds it (the desktop has no
+// common properties window). False for another verb, a missing file, or an opener that could
+// not be started; the opener runs detached and is not waited for.
 bool ShellExecute(const std::string& verb, const std::string& windowsPath);
+// Rings the bell: the handler the widget set installed, else a BEL on a terminal's stderr.
 void Beep();
+void SetBeepHandler(std::function<void()> handler);  // empty restores the default
 
 }  // namespace win

@@ -9,7 +9,7 @@ using namespace core;
 namespace {
 
 class FakeCounter : public DispatchObject {
-public:
+ public:
   FakeCounter() {
     AddMethod("Increment", [this](Params& p) {
       p[0] = p[0].AsInteger() + 1;  // a var parameter
@@ -20,7 +20,7 @@ public:
         [this](const Variant& v) { name_ = v.AsString(); });
   }
 
-private:
+ private:
   int calls_ = 0;
   std::string name_ = "counter";
 };

@@ -1,0 +1,151 @@
+#include "platform/win/System.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Strings.h"
+#include "platform/win/Paths.h"
+
+namespace win {
+
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+int& AnsiCodePageOverride() {
+  static int codePage = 0;
+  return codePage;
+}
+
+std::string& ModuleFileOverride() {
+  static std::string path;
+  return path;
+}
+
+std::function<void()>& BeepHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+// At most `count` UTF-8 characters of text, never splitting one.
+std::string FirstCharacters(const std::string& text, size_t count) {
+  size_t i = 0;
+  for (size_t seen = 0; i < text.size() && seen < count; ++seen) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return text.substr(0, i);
+}
+
+// Starts args[0] (found on PATH) with the arguments, without a shell, in a session of its
+// own; a detached thread reaps it so that no zombie is left. True when it was started.
+bool SpawnDetached(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  if (posix_spawnattr_init(&attributes) != 0) return false;
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t pid;
+  int rc = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  if (rc != 0) return false;
+  std::thread([pid] {
+    int status;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+}  // namespace
+
+std::string GetUserName() {
+  std::string name = Environment("ORM_USER_NAME");
+  if (name.empty()) {
+    if (const passwd* entry = ::getpwuid(::geteuid())) name = entry->pw_name;
+  }
+  if (name.empty()) name = Environment("USER");
+  return FirstCharacters(name, 32);
+}
+
+std::string GetTempPath() {
+  std::string temp = Environment("TMPDIR");
+  if (temp.empty()) temp = "/tmp";
+  return IncludeTrailingBackslash(temp);
+}
+
+int GetACP() {
+  if (AnsiCodePageOverride() != 0) return AnsiCodePageOverride();
+  int codePage = core::StrToIntDef(Environment("ORM_ANSI_CODEPAGE"), 0);
+  return codePage > 0 ? codePage : 936;
+}
+
+void SetAnsiCodePage(int codePage) { AnsiCodePageOverride() = codePage; }
+
+std::string ProgramFileName() {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+std::string ModuleFileName() {
+  if (!ModuleFileOverride().empty()) return ModuleFileOverride();
+  // The file this code was loaded from: the module library when it is linked into one.
+  // The main program's link map has an empty name; a library's names its file.
+  Dl_info info{};
+  link_map* map = nullptr;
+  if (::dladdr1(reinterpret_cast<void*>(&ModuleFileName), &info, reinterpret_cast<void**>(&map),
+                RTLD_DL_LINKMAP) &&
+      map && map->l_name && map->l_name[0] != '\0')
+    return map->l_name;
+  return ProgramFileName();
+}
+
+void SetModuleFileName(const std::string& path) { ModuleFileOverride() = path; }
+
+bool ShellExecute(const std::string& verb, const std::string& windowsPath) {
+  std::string target;
+  if (core::SameText(verb, "open")) {
+    if (!FileExists(windowsPath) && !DirectoryExists(windowsPath)) return false;
+    target = ToNativePath(windowsPath);
+  } else if (core::SameText(verb, "properties")) {
+    if (!FileExists(windowsPath) && !DirectoryExists(windowsPath)) return false;
+    std::string native = ToNativePath(windowsPath);
+    target = native.substr(0, native.find_last_of('/') + 1);
+    if (target.empty()) target = ".";
+  } else {
+    return false;
+  }
+  std::string opener = Environment("ORM_SHELL_OPEN");
+  if (opener.empty()) opener = "xdg-open";
+  return SpawnDetached({opener, target});
+}
+
+void Beep() {
+  if (BeepHandler()) {
+    BeepHandler()();
+    return;
+  }
+  if (::isatty(STDERR_FILENO)) {
+    ssize_t ignored = ::write(STDERR_FILENO, "\a", 1);
+    (void)ignored;
+  }
+}
+
+void SetBeepHandler(std::function<void()> handler) { BeepHandler() = std::move(handler); }
+
+}  // namespace win
