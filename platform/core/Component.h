@@ -174,15 +174,18 @@ public:
     out_.push_back(std::move(info));
     return PropertyDeclaration(out_, out_.size() - 1);
   }
-  // An event member (core::Event<...> C::*).
-  template <class Ev>
-  PropertyDeclaration EventProperty(std::string name, Ev C::*member) {
+  // An event member (core::Event<...> C::*, also one a base class declares).
+  template <class Ev, class Base>
+  PropertyDeclaration EventProperty(std::string name, Ev Base::*member) {
+    static_assert(std::is_base_of_v<Base, C>);
     PropertyInfo info;
     info.name = std::move(name);
     info.kind = PropertyKind::Event;
-    info.getEvent = [member](TPersistent& self) { return (static_cast<C&>(self).*member).Value(); };
+    info.getEvent = [member](TPersistent& self) {
+      return (static_cast<Base&>(static_cast<C&>(self)).*member).Value();
+    };
     info.setEvent = [member](TPersistent& self, const std::any& v) {
-      return (static_cast<C&>(self).*member).SetValue(v);
+      return (static_cast<Base&>(static_cast<C&>(self)).*member).SetValue(v);
     };
     out_.push_back(std::move(info));
     return PropertyDeclaration(out_, out_.size() - 1);

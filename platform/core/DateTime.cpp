@@ -11,7 +11,7 @@ namespace core {
 
 namespace {
 
-// Days from 0001-01-01 to 1899-12-30, the platform's day zero.
+// The day number of 1899-12-30, the platform's day zero, counting 0001-01-01 as day 1.
 constexpr int kDateDelta = 693594;
 constexpr double kMsPerDay = 86400000.0;
 
@@ -42,6 +42,15 @@ std::string Pad(int value, int width) {
   return buffer;
 }
 
+// A two-digit year is taken within fifty years of the current year, either way.
+int FullYear(int twoDigits) {
+  int base = DecodeDate(Now()).year - 50;
+  int year = base / 100 * 100 + twoDigits;
+  return year < base ? year + 100 : year;
+}
+
+size_t YearField(const std::string& order) { return order.find('y'); }
+
 }  // namespace
 
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
@@ -61,7 +70,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
   if (!IsValidDate(year, month, day)) return false;
   int days = DaysBeforeYear(year) + day;
   for (int m = 1; m < month; ++m) days += DaysInMonth(year, m);
-  result = TDateTime(static_cast<double>(days - kDateDelta - 1));
+  result = TDateTime(static_cast<double>(days - kDateDelta));
   return true;
 }
 
@@ -81,8 +90,8 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
 }
 
 DateParts DecodeDate(TDateTime value) {
-  int days =
-      static_cast<int>(std::floor(value.value)) + kDateDelta + 1;  // days since 0001-01-01, 1-based
+  // The day number with 0001-01-01 as day 1.
+  int days = static_cast<int>(std::floor(value.value)) + kDateDelta;
   DateParts parts;
   int year = days / 366 + 1;
   while (DaysBeforeYear(year + 1) < days) ++year;
@@ -234,7 +243,7 @@ bool TryStrToDate(const std::string& text, TDateTime& result) {
     if (order[k] == 'm') month = numbers[k];
     if (order[k] == 'd') day = numbers[k];
   }
-  if (year < 100) year += 2000;
+  if (parts[YearField(order)].size() <= 2) year = FullYear(year);
   return TryEncodeDate(year, month, day, result);
 }
 

@@ -333,7 +333,7 @@ class Formatter {
       default: break;
     }
     std::string text = v.AsString();
-    if (precision >= 0) text = text.substr(0, CharacterBytes(text, static_cast<size_t>(precision)));
+    if (precision >= 0) text = std::string(Utf8Prefix(text, static_cast<size_t>(precision)));
     return text;
   }
 
@@ -355,24 +355,8 @@ class Formatter {
     return DecimalToStrF(d, format, 0, precision);
   }
 
-  // The byte length of the first `count` UTF-8 characters of text.
-  static size_t CharacterBytes(const std::string& text, size_t count) {
-    size_t i = 0;
-    for (size_t seen = 0; i < text.size() && seen < count; ++seen) {
-      ++i;
-      while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-    }
-    return i;
-  }
-
-  static size_t CharacterCount(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-  }
-
   static std::string Pad(std::string text, int width, bool left) {
-    size_t length = CharacterCount(text);
+    size_t length = Utf8Length(text);
     if (width <= 0 || length >= static_cast<size_t>(width)) return text;
     std::string fill(static_cast<size_t>(width) - length, ' ');
     return left ? text + fill : fill + text;

@@ -161,6 +161,21 @@ std::string FloatToStr(double value) { return FloatToStrF(value, FloatFormat::Ge
 
 std::string IntToStr(int64_t value) { return std::to_string(value); }
 
+size_t Utf8Length(std::string_view s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+std::string_view Utf8Prefix(std::string_view s, size_t characters) {
+  size_t i = 0;
+  for (size_t seen = 0; i < s.size() && seen < characters; ++seen) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  return s.substr(0, i);
+}
+
 std::vector<std::string> SplitString(std::string_view s, char separator) {
   std::vector<std::string> parts;
   size_t start = 0;

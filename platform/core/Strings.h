@@ -37,6 +37,11 @@ double StrToFloat(
 std::string FloatToStr(double value);
 std::string IntToStr(int64_t value);
 
+// Counting in characters of a UTF-8 text (continuation bytes are not counted).
+size_t Utf8Length(std::string_view s);
+// The first `characters` characters of s, never splitting one.
+std::string_view Utf8Prefix(std::string_view s, size_t characters);
+
 std::vector<std::string> SplitString(std::string_view s, char separator);
 std::string StringReplaceAll(std::string_view s, std::string_view from, std::string_view to);
 

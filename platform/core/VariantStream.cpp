@@ -1,6 +1,7 @@
 #include "platform/core/VariantStream.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -16,6 +17,8 @@ namespace core {
 //   Array: the dimension count (1 or 2) as one byte; per dimension the low bound (4 bytes)
 //   and the element count (varint); then the elements in row-major order.
 namespace {
+
+static_assert(std::endian::native == std::endian::little, "the encoding copies values as stored");
 
 enum Tag : uint8_t {
   kEmpty,
@@ -37,16 +40,51 @@ const T& Get(const VariantAccess::Data& data) {
   return *std::get_if<T>(&data);
 }
 
-// Writes into the string, growing it geometrically; the string is cut to the written length
-// at the end.
+size_t VarintSize(uint64_t value) {
+  size_t n = 1;
+  while (value >= 0x80) value >>= 7, ++n;
+  return n;
+}
+
+// The exact length of the encoding, so that the output is allocated once. Refuses what
+// cannot be encoded before anything is written.
+size_t EncodedSize(const Variant& value, int depth) {
+  const VariantAccess::Data& data = VariantAccess::Storage(value);
+  switch (value.Type()) {
+    case VarType::Empty:
+    case VarType::Null:
+    case VarType::Boolean: return 1;
+    case VarType::Smallint: return 3;
+    case VarType::Integer: return 5;
+    case VarType::Int64:
+    case VarType::Double:
+    case VarType::Currency:
+    case VarType::Date: return 9;
+    case VarType::String: {
+      size_t length = Get<std::string>(data).size();
+      return 1 + VarintSize(length) + length;
+    }
+    case VarType::Array: {
+      if (depth >= kMaxVariantNesting)
+        throw EVariantError("Variant arrays are nested more than " +
+                            std::to_string(kMaxVariantNesting) + " deep");
+      const VariantArray& array = *Get<VariantAccess::ArrayPtr>(data);
+      size_t size = 2;
+      for (int d = 0; d < array.dims; ++d) size += 4 + VarintSize(array.Length(d));
+      for (const Variant& element : array.items) size += EncodedSize(element, depth + 1);
+      return size;
+    }
+    case VarType::Dispatch: break;
+  }
+  throw EVariantError("An automation object cannot be encoded");
+}
+
+// Writes into room that EncodedSize measured.
 class Writer {
  public:
-  explicit Writer(std::string& out) : out_(out), pos_(out.size()) {}
-  ~Writer() { out_.resize(pos_); }
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
+  explicit Writer(char* out) : out_(out) {}
 
-  void Value(const Variant& value, int depth) {
+  void Value(const Variant& value) {
     const VariantAccess::Data& data = VariantAccess::Storage(value);
     switch (value.Type()) {
       case VarType::Empty: Byte(kEmpty); return;
@@ -60,66 +98,48 @@ class Writer {
       case VarType::Date: Fixed(kDate, Get<TDateTime>(data).value); return;
       case VarType::String: {
         const std::string& text = Get<std::string>(data);
-        Reserve(11 + text.size());
         Byte(kString);
         Varint(text.size());
-        std::memcpy(out_.data() + pos_, text.data(), text.size());
-        pos_ += text.size();
+        std::memcpy(out_, text.data(), text.size());
+        out_ += text.size();
         return;
       }
       case VarType::Array: {
-        if (depth >= kMaxVariantNesting)
-          throw EVariantError("Variant arrays are nested more than " +
-                              std::to_string(kMaxVariantNesting) + " deep");
         const VariantArray& array = *Get<VariantAccess::ArrayPtr>(data);
-        Reserve(2 + 2 * 14);
         Byte(kArray);
         Byte(static_cast<uint8_t>(array.dims));
         for (int d = 0; d < array.dims; ++d) {
           Raw(static_cast<int32_t>(array.low[d]));
           Varint(array.Length(d));
         }
-        for (const Variant& element : array.items) Value(element, depth + 1);
+        for (const Variant& element : array.items) Value(element);
         return;
       }
-      case VarType::Dispatch: break;
+      case VarType::Dispatch: return;  // refused by EncodedSize
     }
-    throw EVariantError("An automation object cannot be encoded");
   }
 
  private:
-  // Makes room for n more bytes.
-  void Reserve(size_t n) {
-    if (pos_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, pos_ + n + 256));
-  }
-  void Byte(uint8_t b) {
-    Reserve(1);
-    out_[pos_++] = static_cast<char>(b);
-  }
+  void Byte(uint8_t b) { *out_++ = static_cast<char>(b); }
   template <typename T>
-  void Raw(T v) {  // the platforms we build for are little-endian
-    Reserve(sizeof v);
-    std::memcpy(out_.data() + pos_, &v, sizeof v);
-    pos_ += sizeof v;
+  void Raw(T v) {
+    std::memcpy(out_, &v, sizeof v);
+    out_ += sizeof v;
   }
   template <typename T>
   void Fixed(Tag tag, T v) {
-    Reserve(1 + sizeof v);
-    out_[pos_++] = static_cast<char>(tag);
-    std::memcpy(out_.data() + pos_, &v, sizeof v);
-    pos_ += sizeof v;
+    Byte(tag);
+    Raw(v);
   }
   void Varint(uint64_t v) {
-    Reserve(10);
     while (v >= 0x80) {
-      out_[pos_++] = static_cast<char>(v | 0x80);
+      Byte(static_cast<uint8_t>(v | 0x80));
       v >>= 7;
     }
-    out_[pos_++] = static_cast<char>(v);
+    Byte(static_cast<uint8_t>(v));
   }
 
-  std::string& out_;
-  size_t pos_;
+  char* out_;
 };
 
 class Reader {
@@ -227,12 +247,8 @@ class Reader {
 
 void AppendVariant(std::string& out, const Variant& value) {
   size_t start = out.size();
-  try {
-    Writer(out).Value(value, 0);
-  } catch (...) {
-    out.resize(start);  // nothing of a value that cannot be encoded stays behind
-    throw;
-  }
+  out.resize(start + EncodedSize(value, 0));
+  Writer(out.data() + start).Value(value);
 }
 
 std::string EncodeVariant(const Variant& value) {

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include "platform/win/System.h"
+
 namespace win {
 
 namespace fs = std::filesystem;
@@ -21,23 +23,22 @@ std::map<char, std::string>& DriveOverrides() {
   return drives;
 }
 
-std::string Environment(const std::string& name) {
-  const char* value = std::getenv(name.c_str());
-  return value ? value : "";
+std::string Slashes(std::string path) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
 }
 
 std::string DrivesRoot() {
-  std::string drives = Environment("ORM_DRIVES");
-  if (!drives.empty()) return drives;
-  std::string temp = Environment("TMPDIR");
-  return (temp.empty() ? std::string("/tmp") : temp) + "/orm-drives";
+  std::string drives = GetEnvironmentVariable("ORM_DRIVES");
+  return drives.empty() ? Slashes(GetTempPath()) + "orm-drives" : drives;
 }
 
 std::string DriveFolder(char letter) {
   char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
   auto it = DriveOverrides().find(upper);
   if (it != DriveOverrides().end()) return it->second;
-  std::string folder = Environment(std::string("ORM_DRIVE_") + upper);
+  std::string folder = GetEnvironmentVariable(std::string("ORM_DRIVE_") + upper);
   if (!folder.empty()) return folder;
   return DrivesRoot() + "/" + static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
 }
@@ -69,12 +70,6 @@ std::string RootedRest(std::string_view rest) {
   for (std::string_view part : parts) out.append("/").append(part);
   if (!rest.empty() && IsSeparator(rest.back()) && !out.empty()) out += '/';
   return out;
-}
-
-std::string Slashes(std::string path) {
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
 }
 
 }  // namespace

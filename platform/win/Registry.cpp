@@ -6,6 +6,7 @@
 #include "platform/core/Strings.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/Paths.h"
+#include "platform/win/System.h"
 
 namespace win {
 
@@ -159,8 +160,7 @@ void SetRegistryFile(const std::string& nativePath) { RegistryFileOverride() = n
 
 std::string RegistryFile() {
   if (!RegistryFileOverride().empty()) return RegistryFileOverride();
-  const char* env = std::getenv("ORM_REGISTRY");
-  return env ? env : "";
+  return GetEnvironmentVariable("ORM_REGISTRY");
 }
 
 std::string LastRegistryError() { return LastError(); }

@@ -20,11 +20,6 @@ namespace win {
 
 namespace {
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 int& AnsiCodePageOverride() {
   static int codePage = 0;
   return codePage;
@@ -38,16 +33,6 @@ std::string& ModuleFileOverride() {
 std::function<void()>& BeepHandler() {
   static std::function<void()> handler;
   return handler;
-}
-
-// At most `count` UTF-8 characters of text, never splitting one.
-std::string FirstCharacters(const std::string& text, size_t count) {
-  size_t i = 0;
-  for (size_t seen = 0; i < text.size() && seen < count; ++seen) {
-    ++i;
-    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
-  }
-  return text.substr(0, i);
 }
 
 // Starts args[0] (found on PATH) with the arguments, without a shell, in a session of its
@@ -73,24 +58,29 @@ bool SpawnDetached(const std::vector<std::string>& args) {
 
 }  // namespace
 
+std::string GetEnvironmentVariable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? value : "";
+}
+
 std::string GetUserName() {
-  std::string name = Environment("ORM_USER_NAME");
+  std::string name = GetEnvironmentVariable("ORM_USER_NAME");
   if (name.empty()) {
     if (const passwd* entry = ::getpwuid(::geteuid())) name = entry->pw_name;
   }
-  if (name.empty()) name = Environment("USER");
-  return FirstCharacters(name, 32);
+  if (name.empty()) name = GetEnvironmentVariable("USER");
+  return std::string(core::Utf8Prefix(name, 32));
 }
 
 std::string GetTempPath() {
-  std::string temp = Environment("TMPDIR");
+  std::string temp = GetEnvironmentVariable("TMPDIR");
   if (temp.empty()) temp = "/tmp";
   return IncludeTrailingBackslash(temp);
 }
 
 int GetACP() {
   if (AnsiCodePageOverride() != 0) return AnsiCodePageOverride();
-  int codePage = core::StrToIntDef(Environment("ORM_ANSI_CODEPAGE"), 0);
+  int codePage = core::StrToIntDef(GetEnvironmentVariable("ORM_ANSI_CODEPAGE"), 0);
   return codePage > 0 ? codePage : 936;
 }
 
@@ -118,19 +108,13 @@ std::string ModuleFileName() {
 void SetModuleFileName(const std::string& path) { ModuleFileOverride() = path; }
 
 bool ShellExecute(const std::string& verb, const std::string& windowsPath) {
-  std::string target;
-  if (core::SameText(verb, "open")) {
-    if (!FileExists(windowsPath) && !DirectoryExists(windowsPath)) return false;
-    target = ToNativePath(windowsPath);
-  } else if (core::SameText(verb, "properties")) {
-    if (!FileExists(windowsPath) && !DirectoryExists(windowsPath)) return false;
-    std::string native = ToNativePath(windowsPath);
-    target = native.substr(0, native.find_last_of('/') + 1);
-    if (target.empty()) target = ".";
-  } else {
-    return false;
-  }
-  std::string opener = Environment("ORM_SHELL_OPEN");
+  bool open = core::SameText(verb, "open");
+  if (!open && !core::SameText(verb, "properties")) return false;
+  if (!FileExists(windowsPath) && !DirectoryExists(windowsPath)) return false;
+  std::string target = ToNativePath(windowsPath);
+  if (!open) target = ExtractFilePath(target);  // the folder, with its trailing "/"
+  if (target.empty()) target.push_back('.');
+  std::string opener = GetEnvironmentVariable("ORM_SHELL_OPEN");
   if (opener.empty()) opener = "xdg-open";
   return SpawnDetached({opener, target});
 }

@@ -5,6 +5,8 @@
 
 namespace win {
 
+// The value of an environment variable, empty when it is not set.
+std::string GetEnvironmentVariable(const std::string& name);
 // The signed-in user's name, at most 32 characters (ORM_USER_NAME overrides, for tests).
 std::string GetUserName();
 // The temporary folder as a Windows-style path ending in "\", or empty when unknown.

@@ -4,6 +4,8 @@
 
 #include "platform/core/Exceptions.h"
 
+#include <map>
+
 using namespace core;
 
 namespace {
@@ -60,3 +62,87 @@ TEST(Dispatch, RegistryCreatesByClassNameAndRefusesUnknownNames) {
   }
   EXPECT_FALSE(IsOleClassRegistered("Fake.Counter"));
 }
+
+namespace {
+
+// An object with an indexed property, a read-only property and optional arguments.
+class FakeSheet : public DispatchObject {
+ public:
+  FakeSheet() {
+    AddProperty(
+        "Cells",
+        [this](Params& p) {
+          auto it = cells_.find({p[0].AsInteger(), p[1].AsInteger()});
+          return it == cells_.end() ? Variant() : it->second;
+        },
+        [this](const Variant& v) { last_ = v; });
+    AddProperty("Count", [this](Params&) { return Variant(static_cast<int>(cells_.size())); });
+    AddMethod("SetCell", [this](Params& p) {
+      cells_[{p[0].AsInteger(), p[1].AsInteger()}] = p[2];
+      return Variant();
+    });
+    AddMethod("Greet",
+              [](Params& p) { return Variant("hello " + p.Optional(0, "world").AsString()); });
+  }
+  Variant last_;
+
+ private:
+  std::map<std::pair<int, int>, Variant> cells_;
+};
+
+TEST(Dispatch, IndexedPropertiesAndOptionalArguments) {
+  FakeSheet sheet;
+  sheet.Call("setcell", {1, 2, "x"});
+  EXPECT_EQ(sheet.Get("Cells", {1, 2}).AsString(), "x");
+  EXPECT_TRUE(sheet.Get("Cells", {2, 2}).IsEmpty());
+  EXPECT_EQ(sheet.Call("Greet").AsString(), "hello world");
+  EXPECT_EQ(sheet.Call("Greet", {"li"}).AsString(), "hello li");
+  EXPECT_EQ(sheet.Call("count").AsInteger(), 1);  // a property read written as a call
+  sheet.Put("Cells", 5);
+  EXPECT_EQ(sheet.last_.AsInteger(), 5);
+}
+
+TEST(Dispatch, WritingAReadOnlyPropertyNamesIt) {
+  FakeSheet sheet;
+  try {
+    sheet.Put("Count", 3);
+    FAIL() << "no error";
+  } catch (const EOleError& e) {
+    EXPECT_EQ(e.Message(), "Method 'Count' not supported by automation object");
+  }
+}
+
+TEST(Dispatch, MissingArgumentIsAnAutomationError) {
+  FakeSheet sheet;
+  try {
+    sheet.Get("Cells", {1});
+    FAIL() << "no error";
+  } catch (const EOleException& e) {
+    EXPECT_EQ(e.Message(), "Invalid number of parameters");
+  }
+}
+
+TEST(Dispatch, CallsOnVariantsNeedAnObject) {
+  Variant object(std::static_pointer_cast<Dispatch>(std::make_shared<FakeSheet>()));
+  EXPECT_EQ(CallOn(object, "Greet", {"you"}).AsString(), "hello you");
+  EXPECT_THROW(CallOn(Variant("not an object"), "Greet"), EVariantTypeCastError);
+  EXPECT_THROW(CallOn(Variant(), "Greet"), EVariantTypeCastError);
+}
+
+TEST(Dispatch, ScopedClassPutsBackThePreviousFactory) {
+  RegisterOleClass("Fake.Sheet", [] { return std::make_shared<FakeSheet>(); });
+  {
+    ScopedOleClass replaced("FAKE.SHEET", [] { return std::make_shared<FakeCounter>(); });
+    EXPECT_EQ(CreateOleObject("Fake.Sheet")->Get("Name").AsString(), "counter");
+  }
+  EXPECT_EQ(CreateOleObject("Fake.Sheet")->Call("Greet").AsString(), "hello world");
+  UnregisterOleClass("Fake.Sheet");
+  try {
+    CreateOleObject("Fake.Sheet");
+    FAIL() << "no error";
+  } catch (const EOleSysError& e) {
+    EXPECT_EQ(e.Message(), "Invalid class string");
+  }
+}
+
+}  // namespace

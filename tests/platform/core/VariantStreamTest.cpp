@@ -85,6 +85,9 @@ TEST(VariantStream, ObjectsCannotBeEncoded) {
   Variant object(std::static_pointer_cast<Dispatch>(std::make_shared<FakeObject>()));
   EXPECT_THROW(EncodeVariant(object), EVariantError);
   EXPECT_THROW(EncodeVariant(VarArrayOf({1, object})), EVariantError);
+  std::string buffer = "kept";
+  EXPECT_THROW(AppendVariant(buffer, VarArrayOf({"x", object})), EVariantError);
+  EXPECT_EQ(buffer, "kept");
 }
 
 TEST(VariantStream, NestingIsBoundedOnBothSides) {

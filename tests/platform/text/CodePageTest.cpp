@@ -111,3 +111,48 @@ TEST(CodePage, Utf8Validation) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FileCase {
+  const char* name;
+  std::string bytes;
+  std::string utf8;
+};
+
+class DecodeTextFileTest : public testing::TestWithParam<FileCase> {};
+
+TEST_P(DecodeTextFileTest, PicksTheEncodingAndNeverFails) {
+  EXPECT_EQ(DecodeTextFile(GetParam().bytes), GetParam().utf8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DecodeTextFileTest,
+    testing::Values(FileCase{"Empty", "", ""}, FileCase{"Utf8", "a=采购\n", "a=采购\n"},
+                    FileCase{"Utf8Bom", "\xEF\xBB\xBFx=1", "x=1"},
+                    FileCase{"Gbk", "a=\xB2\xC9\xB9\xBA\n", "a=采购\n"},
+                    FileCase{"Utf16Le",
+                             std::string("\xFF\xFE"
+                                         "a\0=\0\xC7\x91",
+                                         8),
+                             "a=采"},
+                    FileCase{"Utf16LoneSurrogate",
+                             std::string("\xFF\xFE"
+                                         "a\0\x00\xD8"
+                                         "b\0",
+                                         8),
+                             "a\xEF\xBF\xBD"
+                             "b"},
+                    FileCase{"NeitherUtf8NorGbk", "ok\xFF\xFF", "ok\xEF\xBF\xBD\xEF\xBF\xBD"}),
+    [](const testing::TestParamInfo<FileCase>& info) { return info.param.name; });
+
+TEST(CodePage, DecodingWithAReplacementKeepsTheRest) {
+  EXPECT_EQ(DecodeFrom(kCodePageGB,
+                       "a\xFF"
+                       "b\xB2\xC9",
+                       "?"),
+            "a?b采");
+  EXPECT_EQ(DecodeFrom(kCodePageBig5, "\xA4\xA4\xFF", "?"), "中?");
+}
+
+}  // namespace

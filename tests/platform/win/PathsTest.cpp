@@ -54,6 +54,9 @@ TEST_F(PathsTest, DriveFolderComesFromTheEnvironmentWhenNotSet) {
   EXPECT_EQ(ToNativePath("e:\\Pkg"), "/srv/drives/e/Pkg");
   EXPECT_EQ(ToNativePath("\\\\server\\share\\x"), "/srv/drives/unc/server/share/x");
   unsetenv("ORM_DRIVES");
+  setenv("TMPDIR", "/var/tmp", 1);
+  EXPECT_EQ(ToNativePath("E:\\Pkg"), "/var/tmp/orm-drives/e/Pkg");
+  unsetenv("TMPDIR");
 }
 
 TEST_F(PathsTest, ForceDirectoriesCreatesParentsAndFilesAppend) {

@@ -1,5 +1,6 @@
 #include "platform/win/System.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -48,6 +49,12 @@ TEST(System, AnsiCodePageIsASettingWithDefault936) {
 TEST(System, ProgramAndModuleFileNames) {
   EXPECT_EQ(std::filesystem::path(ProgramFileName()).filename(), "win_tests");
   EXPECT_EQ(ModuleFileName(), ProgramFileName());  // linked statically into the program
+  void* probe = dlopen(WIN_MODULE_PROBE, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_TRUE(probe) << dlerror();
+  auto moduleName = reinterpret_cast<const char* (*)()>(dlsym(probe, "ProbeModuleFileName"));
+  ASSERT_TRUE(moduleName);
+  EXPECT_EQ(std::string(moduleName()), WIN_MODULE_PROBE);  // the library, not the program
+  dlclose(probe);
   SetModuleFileName("/opt/app/libOrmandx06C.so");
   EXPECT_EQ(ModuleFileName(), "/opt/app/libOrmandx06C.so");
   SetModuleFileName("");

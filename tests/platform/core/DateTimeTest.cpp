@@ -1,0 +1,166 @@
+#include "platform/core/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Exceptions.h"
+
+using namespace core;
+
+namespace {
+
+// Restores the default settings and the real clock after each test.
+class DateTimeTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    FormatSettings() = DateTimeSettings{};
+    SetClock({});
+  }
+};
+
+TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+  return TDateTime(EncodeDate(y, mo, d).value + EncodeTime(h, mi, s, ms).value);
+}
+
+struct SerialCase {
+  int year, month, day;
+  double serial;
+};
+
+class DateSerials : public testing::TestWithParam<SerialCase> {};
+
+TEST_P(DateSerials, CountDaysFrom18991230BothWays) {
+  const SerialCase& c = GetParam();
+  EXPECT_EQ(EncodeDate(c.year, c.month, c.day).value, c.serial);
+  DateParts parts = DecodeDate(TDateTime(c.serial + 0.75));
+  EXPECT_EQ(parts.year, c.year);
+  EXPECT_EQ(parts.month, c.month);
+  EXPECT_EQ(parts.day, c.day);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dates, DateSerials,
+                         testing::Values(SerialCase{1899, 12, 30, 0}, SerialCase{1899, 12, 31, 1},
+                                         SerialCase{1900, 1, 1, 2}, SerialCase{1900, 3, 1, 61},
+                                         SerialCase{2000, 2, 29, 36585},
+                                         SerialCase{2024, 3, 5, 45356},
+                                         SerialCase{2024, 12, 31, 45657},
+                                         SerialCase{1, 1, 1, -693593},
+                                         SerialCase{9999, 12, 31, 2958465}));
+
+TEST_F(DateTimeTest, EveryDayRoundTripsOverFourCenturies) {
+  for (int serial = -36522; serial < 109574; ++serial) {  // 1800 .. 2199
+    DateParts p = DecodeDate(TDateTime(serial));
+    ASSERT_EQ(EncodeDate(p.year, p.month, p.day).value, serial);
+  }
+}
+
+struct ValidCase {
+  int year, month, day;
+  bool valid;
+};
+
+class ValidDates : public testing::TestWithParam<ValidCase> {};
+
+TEST_P(ValidDates, FollowTheGregorianCalendar) {
+  const ValidCase& c = GetParam();
+  EXPECT_EQ(IsValidDate(c.year, c.month, c.day), c.valid);
+  TDateTime result(123);
+  EXPECT_EQ(TryEncodeDate(c.year, c.month, c.day, result), c.valid);
+  if (!c.valid) {
+    EXPECT_EQ(result.value, 123);
+    EXPECT_THROW(EncodeDate(c.year, c.month, c.day), EConvertError);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, ValidDates,
+    testing::Values(ValidCase{2024, 2, 29, true}, ValidCase{2023, 2, 29, false},
+                    ValidCase{1900, 2, 29, false}, ValidCase{2000, 2, 29, true},
+                    ValidCase{2024, 4, 31, false}, ValidCase{2024, 13, 1, false},
+                    ValidCase{2024, 0, 1, false}, ValidCase{2024, 1, 0, false},
+                    ValidCase{0, 1, 1, false}, ValidCase{10000, 1, 1, false},
+                    ValidCase{9999, 12, 31, true}));
+
+TEST_F(DateTimeTest, TimesEncodeAndDecodeToTheMillisecond) {
+  TimeParts t = DecodeTime(At(2024, 3, 5, 23, 59, 58, 999));
+  EXPECT_EQ(t.hour, 23);
+  EXPECT_EQ(t.minute, 59);
+  EXPECT_EQ(t.second, 58);
+  EXPECT_EQ(t.millisecond, 999);
+  EXPECT_DOUBLE_EQ(EncodeTime(12, 0, 0, 0).value, 0.5);
+  EXPECT_THROW(EncodeTime(24, 0, 0, 0), EConvertError);
+  EXPECT_THROW(EncodeTime(0, 60, 0, 0), EConvertError);
+  EXPECT_THROW(EncodeTime(0, 0, 0, 1000), EConvertError);
+}
+
+TEST_F(DateTimeTest, DayOfWeekStartsOnSunday) {
+  EXPECT_EQ(DayOfWeek(TDateTime(0)), 7);  // 1899-12-30 was a Saturday
+  EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 3)), 1);
+  EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 5)), 3);
+  EXPECT_EQ(DayOfWeek(TDateTime(-1)), 6);
+}
+
+struct PatternCase {
+  const char* pattern;
+  const char* expected;
+};
+
+class FormatDateTimeTest : public DateTimeTest, public testing::WithParamInterface<PatternCase> {};
+
+TEST_P(FormatDateTimeTest, WritesThePattern) {
+  EXPECT_EQ(FormatDateTime(GetParam().pattern, At(2024, 3, 5, 9, 7, 3, 45)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, FormatDateTimeTest,
+    testing::Values(PatternCase{"YYYY/MM/DD hh:nn:ss:zzz", "2024/03/05 09:07:03:045"},
+                    PatternCase{"yyyymmddhhnnss", "20240305090703"},
+                    PatternCase{"YYYYMMDD", "20240305"}, PatternCase{"YYYYMM", "202403"},
+                    PatternCase{"YYYY", "2024"}, PatternCase{"yy-m-d", "24-3-5"},
+                    PatternCase{"hh:mm", "09:07"}, PatternCase{"h:n:s.z", "9:7:3.45"},
+                    PatternCase{"'Day' dd \"of\" mm", "Day 05 of 03"}));
+
+TEST_F(DateTimeTest, SeparatorsAndShortFormatsComeFromTheSettings) {
+  TDateTime moment = At(2024, 3, 5, 14, 30, 0);
+  EXPECT_EQ(DateTimeToStr(moment), "2024/03/05 14:30:00");
+  FormatSettings().dateSeparator = '-';
+  FormatSettings().timeSeparator = '.';
+  FormatSettings().shortDateFormat = "dd/mm/yyyy";
+  FormatSettings().longTimeFormat = "hh:nn";
+  EXPECT_EQ(DateToStr(moment), "05-03-2024");
+  EXPECT_EQ(TimeToStr(moment), "14.30");
+  EXPECT_EQ(FormatDateTime("YYYY/MM/DD hh:nn", moment), "2024-03-05 14.30");
+}
+
+TEST_F(DateTimeTest, TextToDateFollowsTheShortFormatsFieldOrder) {
+  EXPECT_EQ(StrToDate("2024/3/5"), EncodeDate(2024, 3, 5));
+  FormatSettings().shortDateFormat = "dd/mm/yyyy";
+  EXPECT_EQ(StrToDate("05/03/2024"), EncodeDate(2024, 3, 5));
+  TDateTime untouched(7);
+  EXPECT_FALSE(TryStrToDate("31/02/2024", untouched));
+  EXPECT_FALSE(TryStrToDate("2024-03-05", untouched));
+  EXPECT_FALSE(TryStrToDate("a/b/c", untouched));
+  EXPECT_EQ(untouched.value, 7);
+  try {
+    StrToDate("junk");
+    FAIL() << "no error";
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "'junk' is not a valid date");
+  }
+}
+
+TEST_F(DateTimeTest, TwoDigitYearsFallWithinFiftyYearsOfToday) {
+  SetClock([] { return EncodeDate(2026, 6, 1); });
+  EXPECT_EQ(StrToDate("30/1/2"), EncodeDate(2030, 1, 2));
+  EXPECT_EQ(StrToDate("80/1/2"), EncodeDate(1980, 1, 2));
+  EXPECT_EQ(StrToDate("76/1/2"), EncodeDate(1976, 1, 2));
+}
+
+TEST_F(DateTimeTest, TheClockCanBeSetAndRestored) {
+  SetClock([] { return At(2024, 3, 5, 10, 30, 0); });
+  EXPECT_EQ(Now(), At(2024, 3, 5, 10, 30, 0));
+  EXPECT_EQ(Date(), EncodeDate(2024, 3, 5));
+  SetClock({});
+  EXPECT_GT(Now().value, EncodeDate(2024, 1, 1).value);
+}
+
+}  // namespace
