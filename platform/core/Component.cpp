@@ -15,7 +15,8 @@ const PropertyInfo* PropertyTable::Find(std::string_view name) const {
 }
 
 std::vector<const PropertyInfo*> PropertyTable::All() const {
-  std::vector<const PropertyInfo*> result = base_ ? base_->All() : std::vector<const PropertyInfo*>{};
+  std::vector<const PropertyInfo*> result =
+      base_ ? base_->All() : std::vector<const PropertyInfo*>{};
   for (const PropertyInfo& info : own_) result.push_back(&info);
   return result;
 }
@@ -96,7 +97,8 @@ bool SetPropertyFromText(TPersistent* object, const PropertyInfo& p, const std::
     case PropertyKind::String: p.set(*object, Variant(text)); return true;
     case PropertyKind::Integer: {
       int64_t value;
-      if (!TryStrToInt64(text, value)) return false;
+      // Integer properties are 32-bit: a larger number does not fit.
+      if (!TryStrToInt64(text, value) || value < INT32_MIN || value > INT32_MAX) return false;
       p.set(*object, Variant(value));
       return true;
     }

@@ -16,7 +16,7 @@
 namespace core {
 
 class TObject {
-public:
+ public:
   virtual ~TObject() = default;
   virtual const char* ClassName() const { return "TObject"; }
 };
@@ -25,7 +25,7 @@ public:
 // type-erased std::any (empty when unassigned) and put back.
 template <typename... Args>
 class Event {
-public:
+ public:
   using Handler = std::function<void(Args...)>;
   Event() = default;
   Event(Handler handler) : handler_(std::move(handler)) {}
@@ -48,7 +48,7 @@ public:
     return false;
   }
 
-private:
+ private:
   Handler handler_;
 };
 
@@ -69,8 +69,8 @@ struct PropertyInfo {
   std::vector<std::string> names;  // enumeration values by ordinal; set members by bit
   std::function<Variant(TPersistent&)> get;
   std::function<void(TPersistent&, const Variant&)> set;  // empty for read-only properties
-  std::function<TPersistent*(TPersistent&)> object;        // for Object
-  std::function<std::any(TPersistent&)> getEvent;          // for Event
+  std::function<TPersistent*(TPersistent&)> object;       // for Object
+  std::function<std::any(TPersistent&)> getEvent;         // for Event
   std::function<bool(TPersistent&, const std::any&)> setEvent;
 };
 
@@ -79,7 +79,7 @@ class PropertyBuilder;
 
 // The published properties of one class, after those of its base class.
 class PropertyTable {
-public:
+ public:
   template <class C, class Fill>
   PropertyTable(const PropertyTable* base, C*, Fill fill) : base_(base) {
     PropertyBuilder<C> builder(own_);
@@ -90,7 +90,7 @@ public:
   // Every property, base class first.
   std::vector<const PropertyInfo*> All() const;
 
-private:
+ private:
   const PropertyTable* base_ = nullptr;
   std::vector<PropertyInfo> own_;
 };
@@ -98,14 +98,14 @@ private:
 // What a PropertyBuilder call returns: lets the declaration name the property's type,
 // p.Enumeration<TComboBoxStyle>("Style", ...).Type("TComboBoxStyle").
 class PropertyDeclaration {
-public:
+ public:
   PropertyDeclaration(std::vector<PropertyInfo>& list, size_t index) : list_(list), index_(index) {}
   PropertyDeclaration& Type(std::string typeName) {
     list_[index_].typeName = std::move(typeName);
     return *this;
   }
 
-private:
+ private:
   std::vector<PropertyInfo>& list_;
   size_t index_;
 };
@@ -121,7 +121,7 @@ const char* StaticClassNameOf() {
 
 template <class C>
 class PropertyBuilder {
-public:
+ public:
   explicit PropertyBuilder(std::vector<PropertyInfo>& out) : out_(out) {}
 
   template <class Get, class Set = std::nullptr_t>
@@ -191,7 +191,7 @@ public:
     return PropertyDeclaration(out_, out_.size() - 1);
   }
 
-private:
+ private:
   template <class Get, class Set, class Convert>
   PropertyDeclaration Add(std::string name, PropertyKind kind, std::string typeName,
                           std::vector<std::string> names, Get get, Set set, Convert convert) {
@@ -229,35 +229,35 @@ private:
 
 // Declares a class's name and its published property table, defined in the .cpp with
 // ORM_PROPERTIES. ORM_CLASS_NO_PROPERTIES is for a class that publishes nothing new.
-#define ORM_CLASS(Name)                                                                            \
-public:                                                                                            \
-  static const ::core::PropertyTable& ClassTable();                                                \
-  const ::core::PropertyTable& Published() const override { return ClassTable(); }                 \
-  static const char* StaticClassName() { return #Name; }                                           \
-  const char* ClassName() const override { return #Name; }                                         \
-                                                                                                   \
-private:
+#define ORM_CLASS(Name)                                                            \
+ public:                                                                           \
+  static const ::core::PropertyTable& ClassTable();                                \
+  const ::core::PropertyTable& Published() const override { return ClassTable(); } \
+  static const char* StaticClassName() { return #Name; }                           \
+  const char* ClassName() const override { return #Name; }                         \
+                                                                                   \
+ private:
 
-#define ORM_CLASS_NO_PROPERTIES(Name, Base)                                                        \
-public:                                                                                            \
-  static const ::core::PropertyTable& ClassTable() { return Base::ClassTable(); }                  \
-  static const char* StaticClassName() { return #Name; }                                           \
-  const char* ClassName() const override { return #Name; }                                         \
-                                                                                                   \
-private:
+#define ORM_CLASS_NO_PROPERTIES(Name, Base)                                       \
+ public:                                                                          \
+  static const ::core::PropertyTable& ClassTable() { return Base::ClassTable(); } \
+  static const char* StaticClassName() { return #Name; }                          \
+  const char* ClassName() const override { return #Name; }                        \
+                                                                                  \
+ private:
 
 // ORM_PROPERTIES(TEdit, TControl) { p.String("Text", &TEdit::Text, &TEdit::SetText); }
-#define ORM_PROPERTIES(Name, Base)                                                                 \
-  static void Name##_FillProperties(::core::PropertyBuilder<Name>& p);                             \
-  const ::core::PropertyTable& Name::ClassTable() {                                                \
-    static const ::core::PropertyTable table(&Base::ClassTable(), static_cast<Name*>(nullptr),     \
-                                             Name##_FillProperties);                               \
-    return table;                                                                                  \
-  }                                                                                                \
+#define ORM_PROPERTIES(Name, Base)                                                             \
+  static void Name##_FillProperties(::core::PropertyBuilder<Name>& p);                         \
+  const ::core::PropertyTable& Name::ClassTable() {                                            \
+    static const ::core::PropertyTable table(&Base::ClassTable(), static_cast<Name*>(nullptr), \
+                                             Name##_FillProperties);                           \
+    return table;                                                                              \
+  }                                                                                            \
   static void Name##_FillProperties([[maybe_unused]] ::core::PropertyBuilder<Name>& p)
 
 class TPersistent : public TObject {
-public:
+ public:
   static const PropertyTable& ClassTable();
   virtual const PropertyTable& Published() const { return ClassTable(); }
   static const char* StaticClassName() { return "TPersistent"; }
@@ -280,7 +280,8 @@ bool SetEventProp(TPersistent* object, std::string_view name, const std::any& va
 // Sets a property from its text the way settings files give it: enumerations by name, sets
 // as "[a,b]" of member names, integers as numbers, strings as they are. False when the
 // property is missing, read-only, or the text does not fit its kind.
-bool SetPropertyFromText(TPersistent* object, const PropertyInfo& property, const std::string& text);
+bool SetPropertyFromText(TPersistent* object, const PropertyInfo& property,
+                         const std::string& text);
 
 // A property reached by a dotted path ("Font.Name"): every segment but the last must be an
 // object property. Both members are null when a segment is missing or an object is nil.
@@ -293,7 +294,7 @@ PropertyTarget FindPropertyPath(TPersistent* root, std::string_view path, char s
 
 class TComponent : public TPersistent {
   ORM_CLASS(TComponent)
-public:
+ public:
   enum class Operation { Insert, Remove };
 
   explicit TComponent(TComponent* owner);
@@ -344,22 +345,22 @@ public:
   template <class Self, class Class, class... Args>
   void PublishHandler(std::string name, Self* self, void (Class::*method)(Args...)) {
     static_assert(std::is_base_of_v<Class, Self>);
-    PublishHandler(std::move(name), std::any(typename Event<Args...>::Handler(
-                                        [self, method](Args... args) {
-                                          (self->*method)(std::forward<Args>(args)...);
-                                        })));
+    PublishHandler(std::move(name),
+                   std::any(typename Event<Args...>::Handler([self, method](Args... args) {
+                     (self->*method)(std::forward<Args>(args)...);
+                   })));
   }
   std::any FindHandler(std::string_view name) const;
   // Binds an event property of `component` to a handler of this component; false when
   // the event or the handler is missing or their signatures differ.
   bool BindEvent(TComponent* component, std::string_view eventName, std::string_view handlerName);
 
-protected:
+ protected:
   // Called by Free while the object is whole: frees owned components, last created first.
   virtual void BeforeDestruction();
   void DestroyComponents();
 
-private:
+ private:
   void InsertComponent(TComponent* component);
   void RemoveComponent(TComponent* component);
   void NotifyRemoval();
@@ -386,7 +387,7 @@ private:
 // delivery of input or of a posted message holds one, because a handler may free its target.
 template <class T>
 class Weak {
-public:
+ public:
   Weak() = default;
   Weak(T* component) : component_(component) {
     if (component) alive_ = component->AliveToken();
@@ -395,7 +396,7 @@ public:
   T* operator->() const { return Get(); }
   explicit operator bool() const { return Get() != nullptr; }
 
-private:
+ private:
   T* component_ = nullptr;
   std::shared_ptr<const bool> alive_;
 };

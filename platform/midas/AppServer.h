@@ -34,10 +34,17 @@
 //   value that did not change). In both arrays a nested field's slot holds the array of
 //   that detail's delta rows (in current; Empty in original). The resolver applies deletes
 //   of the deepest level first, then updates and inserts from the top down.
+//   A deleted row whose nested rows were deleted with it carries those deletes as well: its
+//   current is then an array of Empty values whose nested slots hold the detail deltas.
+//   A kRowDetailsOnly row carries its values as read in original.
 //
 // Errors packet: array of errors, each [path, message, errorCode, context]; path is the
 //   array of row indices from the top-level delta row down through nested delta rows that
-//   locates the failed row.
+//   locates the failed row (below a row with several nested fields, the delta rows of its
+//   nested fields count on in field order). Every row the resolver did not apply has an
+//   entry: the rows nested below a failed insert are reported too (their master is
+//   missing), so the client keeps exactly the reported rows in its change log. When the
+//   errors exceed maxErrors (maxErrors >= 0) nothing of the call is applied.
 #include "platform/core/Variant.h"
 
 namespace midas {

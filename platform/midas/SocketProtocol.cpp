@@ -1,0 +1,122 @@
+#include "platform/midas/SocketProtocol.h"
+
+#include <openssl/crypto.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <fstream>
+
+#include "platform/core/Strings.h"
+#include "platform/core/VariantStream.h"
+
+namespace midas {
+
+namespace {
+
+std::string Hex(const unsigned char* bytes, size_t count) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(count * 2);
+  for (size_t i = 0; i < count; ++i) {
+    out.push_back(digits[bytes[i] >> 4]);
+    out.push_back(digits[bytes[i] & 15]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string EncodeFrame(const core::Variant& value) {
+  std::string frame(4, '\0');
+  core::AppendVariant(frame, value);
+  size_t length = frame.size() - 4;
+  if (length > 0xffffffffu)
+    throw EFrameError("A frame of " + std::to_string(length) + " bytes cannot be sent");
+  for (int i = 0; i < 4; ++i)
+    frame[static_cast<size_t>(i)] = static_cast<char>((length >> (24 - 8 * i)) & 0xff);
+  return frame;
+}
+
+std::optional<std::string> FrameReader::Next() {
+  size_t available = buffer_.size() - start_;
+  if (available < 4) return std::nullopt;
+  const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data() + start_);
+  size_t length = (size_t{p[0]} << 24) | (size_t{p[1]} << 16) | (size_t{p[2]} << 8) | size_t{p[3]};
+  if (length > maxFrame_)
+    throw EFrameError("a frame of " + std::to_string(length) + " bytes exceeds the limit of " +
+                      std::to_string(maxFrame_));
+  if (available < 4 + length) return std::nullopt;
+  std::string payload = buffer_.substr(start_ + 4, length);
+  start_ += 4 + length;
+  if (start_ == buffer_.size()) {
+    buffer_.clear();
+    start_ = 0;
+  } else if (start_ > 65536 && start_ > buffer_.size() / 2) {
+    buffer_.erase(0, start_);
+    start_ = 0;
+  }
+  return payload;
+}
+
+size_t FrameReader::Missing() const {
+  size_t available = buffer_.size() - start_;
+  if (available < 4) return 4 - available;
+  const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data() + start_);
+  size_t length = (size_t{p[0]} << 24) | (size_t{p[1]} << 16) | (size_t{p[2]} << 8) | size_t{p[3]};
+  size_t needed = 4 + std::min(length, maxFrame_ + 1);
+  return needed > available ? needed - available : 1;
+}
+
+core::Variant DecodePayload(std::string_view payload) {
+  try {
+    return core::DecodeVariant(payload);
+  } catch (const core::Exception& e) {
+    throw EFrameError(std::string("a frame does not hold a variant: ") + e.what());
+  }
+}
+
+CallRequest ParseCallRequest(const core::Variant& request) {
+  if (!request.IsArray() || request.DimCount() != 1 || request.ElementCount() != 3)
+    throw EFrameError("a call must be [method, kind, arguments]");
+  int low = request.LowBound();
+  const core::Variant& method = request[low];
+  const core::Variant& kind = request[low + 1];
+  const core::Variant& args = request[low + 2];
+  if (!method.IsString() || method.AsString().empty() || method.AsString().size() > 256)
+    throw EFrameError("a call's method name is not a name");
+  if (!kind.IsNumeric() || kind.AsInt64() < 0 || kind.AsInt64() > 2)
+    throw EFrameError("a call's kind is not 0, 1 or 2");
+  if (!args.IsArray() || args.DimCount() != 1)
+    throw EFrameError("a call's arguments are not a list");
+  return {method.AsString(), static_cast<int>(kind.AsInt64()), args};
+}
+
+std::string RandomHex(size_t bytes) {
+  std::string raw(bytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1)
+    throw core::Exception("The system has no random numbers to give");
+  return Hex(reinterpret_cast<const unsigned char*>(raw.data()), bytes);
+}
+
+std::string HmacSha256Hex(std::string_view key, std::string_view message) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+            reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest,
+            &length))
+    throw core::Exception("HMAC-SHA256 failed");
+  return Hex(digest, length);
+}
+
+bool SameDigest(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string ReadSecretFile(const std::string& nativePath) {
+  std::ifstream in(nativePath);
+  std::string line;
+  if (!in || !std::getline(in, line)) return "";
+  return core::Trim(line);
+}
+
+}  // namespace midas

@@ -1,0 +1,80 @@
+#pragma once
+// The socket protocol between a socket connection and the application server program.
+//
+// Frames: a 4-byte big-endian length, then that many bytes of one encoded variant
+// (core::EncodeVariant). A length above the receiver's limit ends the connection.
+//
+// Opening (the shared secret never travels):
+//   server: [kServerHello, serverNonce]            nonces: 32 random bytes as 64 hex digits
+//   client: [kClientProof, clientNonce, HMAC-SHA256(secret, "client" serverNonce clientNonce)]
+//   server: [kServerProof, HMAC-SHA256(secret, "server" clientNonce serverNonce)]
+//        or [kDenied, reason] and the connection ends.
+// Calls:
+//   client: [method, kind (0 method, 1 property get, 2 property put), [args...]]
+//   server: [0, result, [[argIndex, newValue], ...]]   the arguments the call changed
+//        or [1, exceptionClass, message]
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Variant.h"
+
+namespace midas {
+
+inline constexpr const char* kServerHello = "ORMSRV1";
+inline constexpr const char* kClientProof = "ORMAUTH1";
+inline constexpr const char* kServerProof = "ORMOK1";
+inline constexpr const char* kDenied = "ORMDENY";
+inline constexpr size_t kDefaultMaxFrame = 64u * 1024 * 1024;
+inline constexpr size_t kOpeningMaxFrame = 4096;  // frames before the peer proved the secret
+
+class EFrameError : public core::Exception {
+ public:
+  using core::Exception::Exception;
+  const char* ClassName() const override { return "EFrameError"; }
+};
+
+std::string EncodeFrame(const core::Variant& value);
+
+// Collects bytes from a stream and cuts them into frames.
+class FrameReader {
+ public:
+  explicit FrameReader(size_t maxFrame = kDefaultMaxFrame) : maxFrame_(maxFrame) {}
+  void Feed(std::string_view bytes) { buffer_.append(bytes); }
+  void SetLimit(size_t maxFrame) { maxFrame_ = maxFrame; }
+  // The next complete frame's payload; raises EFrameError when the announced length is
+  // above the limit.
+  std::optional<std::string> Next();
+  // Bytes still needed before the current frame is complete (at least 1).
+  size_t Missing() const;
+
+ private:
+  size_t maxFrame_;
+  std::string buffer_;
+  size_t start_ = 0;
+};
+
+// A frame's payload decoded; raises EFrameError for bytes that are not one variant.
+core::Variant DecodePayload(std::string_view payload);
+
+// A call request taken apart; raises EFrameError when it is not [name, kind, [args]].
+struct CallRequest {
+  std::string method;
+  int kind = 0;
+  core::Variant args;  // a one-dimensional array (possibly empty)
+};
+CallRequest ParseCallRequest(const core::Variant& request);
+
+// Cryptographic helpers of the opening.
+std::string RandomHex(size_t bytes);
+std::string HmacSha256Hex(std::string_view key, std::string_view message);
+bool SameDigest(std::string_view a, std::string_view b);  // compares in constant time
+
+// The secret written in a secret file: its first line, trimmed. Empty when the file cannot
+// be read.
+std::string ReadSecretFile(const std::string& nativePath);
+
+}  // namespace midas

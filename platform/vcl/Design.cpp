@@ -1,0 +1,76 @@
+#include "platform/vcl/Design.h"
+
+#include "platform/vcl/Graphics.h"
+
+namespace vcl {
+
+namespace {
+
+std::string Describe(const TComponent& component) {
+  std::string name = component.Name().empty() ? "(unnamed)" : component.Name();
+  return std::string(component.ClassName()) + " " + name;
+}
+
+core::PropertyTarget FindOrFail(TComponent& component, std::string_view path) {
+  core::PropertyTarget target = core::FindPropertyPath(&component, path);
+  if (!target)
+    throw EDesignError("Design: " + Describe(component) + " has no property " + std::string(path));
+  return target;
+}
+
+}  // namespace
+
+void TDesignState::AddBinding(TComponent* component, std::string event, std::string handler) {
+  bindings_.push_back({component, std::move(event), std::move(handler)});
+}
+
+void TDesignState::CompleteDesign(TComponent& root) {
+  std::vector<Binding> bindings;
+  bindings.swap(bindings_);
+  for (const Binding& b : bindings) {
+    TComponent* component = b.component.Get();
+    if (!component) continue;
+    std::any handler = root.FindHandler(b.handler);
+    if (!handler.has_value())
+      throw EDesignError("Design of " + Describe(root) + ": no handler " + b.handler);
+    if (!core::SetEventProp(component, b.event, handler))
+      throw EDesignError("Design of " + Describe(root) + ": " + Describe(*component) +
+                         " has no event " + b.event + " that takes " + b.handler);
+  }
+  std::vector<core::Weak<TComponent>> owned;
+  for (TComponent* c : root.ComponentList()) owned.emplace_back(c);
+  if (auto* windowed = dynamic_cast<TWinControl*>(&root)) windowed->FixupTabList();
+  for (const auto& c : owned)
+    if (auto* windowed = dynamic_cast<TWinControl*>(c.Get())) windowed->FixupTabList();
+  for (const auto& c : owned)
+    if (TComponent* component = c.Get()) component->Loaded();
+  root.Loaded();
+  if (auto* windowed = dynamic_cast<TWinControl*>(&root)) windowed->Realign();
+  for (const auto& c : owned)
+    if (auto* windowed = dynamic_cast<TWinControl*>(c.Get())) windowed->Realign();
+}
+
+void SetDesignProperty(TComponent& component, std::string_view path, std::string_view text) {
+  core::PropertyTarget target = FindOrFail(component, path);
+  if (!SetPropertyText(target.object, *target.property, std::string(text)))
+    throw EDesignError("Design: " + Describe(component) + "." + std::string(path) +
+                       " cannot take the value \"" + std::string(text) + "\"");
+}
+
+void SetDesignProperty(TComponent& component, std::string_view path, int64_t value) {
+  core::PropertyTarget target = FindOrFail(component, path);
+  const core::PropertyInfo& p = *target.property;
+  bool ordinal = p.kind == core::PropertyKind::Integer ||
+                 p.kind == core::PropertyKind::Enumeration || p.kind == core::PropertyKind::Set;
+  if (!p.set || !(ordinal || p.kind == core::PropertyKind::Float))
+    throw EDesignError("Design: " + Describe(component) + "." + std::string(path) +
+                       " cannot take the number " + std::to_string(value));
+  if (p.kind == core::PropertyKind::Float)
+    p.set(*target.object, core::Variant(static_cast<double>(value)));
+  else
+    p.set(*target.object, core::Variant(value));
+}
+
+void PlaceIn(TControl& control, TWinControl& parent) { control.SetParent(&parent); }
+
+}  // namespace vcl

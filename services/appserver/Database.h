@@ -1,0 +1,126 @@
+#pragma once
+// The one interface through which the application server reaches its database. Providers,
+// resolvers and server functions speak only to this; a backend (SQLite now) implements it.
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/Strings.h"
+#include "platform/core/Variant.h"
+
+namespace appserver {
+
+using Row = std::vector<core::Variant>;
+
+// What went wrong, as far as callers need to tell failures apart.
+enum class DbErrorKind {
+  Duplicate,  // a unique or primary key already holds the value
+  NotNull,    // a required column was left empty
+  Busy,       // another writer held the database too long
+  Refused,    // a statement from outside input did something it may not
+  Other,
+};
+
+class DbError : public core::EDatabaseError {
+ public:
+  DbError(DbErrorKind kind, const std::string& message) : EDatabaseError(message), kind_(kind) {}
+  const char* ClassName() const override { return "EDatabaseError"; }
+  DbErrorKind Kind() const { return kind_; }
+
+ private:
+  DbErrorKind kind_;
+};
+
+struct NoCaseLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    return core::CompareText(a, b) < 0;
+  }
+};
+
+// The tables a statement built from outside input may read. Anything else it tries (writing,
+// changing the schema or settings, attaching files, reading other tables, a second
+// statement) makes the statement fail with DbErrorKind::Refused before it runs.
+struct ReadGuard {
+  std::set<std::string, NoCaseLess> tables;
+};
+
+// A prepared statement; bind, then step through its rows. Binding again starts it over.
+class Statement {
+ public:
+  virtual ~Statement() = default;
+  // Parameters ?1 ... ?n in order; extra values are ignored, missing ones are Null.
+  virtual void Bind(const std::vector<core::Variant>& params) = 0;
+  // The next row, false at the end. Column values are Null, Int64, Double or String.
+  virtual bool Next(Row& row) = 0;
+  virtual int ColumnCount() const = 0;
+  virtual std::string ColumnName(int index) const = 0;
+  // Finishes the current run early (releases read locks held by an unfinished cursor).
+  virtual void Reset() = 0;
+};
+
+class Database {
+ public:
+  virtual ~Database() = default;
+
+  // The dialect number the server reports to clients ("SQLTYPE"): 0 for servers whose
+  // concatenation is "+", 1 for servers that concatenate with "||" and pad with RPAD.
+  virtual int SqlType() const = 0;
+  // The comparison operator that holds for two Nulls as well ("IS" in SQLite).
+  virtual const char* SameValueOperator() const = 0;
+
+  // Trusted SQL written by this server (schema, demo data): any number of statements.
+  virtual void ExecuteScript(std::string_view sql) = 0;
+  // Trusted SQL, one statement.
+  virtual std::unique_ptr<Statement> Prepare(std::string_view sql) = 0;
+  // The same, prepared once per connection and kept: for statements run again and again.
+  // The statement is shared, so a caller binds and finishes it before asking for it again.
+  virtual Statement& Cached(const std::string& sql) = 0;
+  // SQL that carries outside input: exactly one read-only statement over guard.tables.
+  virtual std::unique_ptr<Statement> PrepareGuarded(std::string_view sql,
+                                                    const ReadGuard& guard) = 0;
+  // Runs one trusted statement and returns the number of rows it changed.
+  virtual int64_t Execute(std::string_view sql, const std::vector<core::Variant>& params = {}) = 0;
+  // Rows changed by the last INSERT, UPDATE or DELETE that ran on this connection.
+  virtual int64_t ChangedRows() const = 0;
+
+  // Write transactions. Begin takes the write lock at once so that two writers never
+  // deadlock halfway through their work.
+  virtual void Begin() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool InTransaction() const = 0;
+
+  virtual bool TableExists(std::string_view table) = 0;
+};
+
+// All rows of a trusted query (a cached statement).
+std::vector<Row> QueryRows(Database& db, std::string_view sql,
+                           const std::vector<core::Variant>& params = {});
+// The first column of the first row, or Empty when there is no row.
+core::Variant QueryValue(Database& db, std::string_view sql,
+                         const std::vector<core::Variant>& params = {});
+
+// Rolls back unless committed. Inside a transaction that is already open it joins that one:
+// the outer transaction commits or rolls back the work of both.
+class Transaction {
+ public:
+  explicit Transaction(Database& db) : db_(db), owner_(!db.InTransaction()) {
+    if (owner_) db_.Begin();
+  }
+  ~Transaction();
+  void Commit();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+ private:
+  Database& db_;
+  bool owner_;
+  bool done_ = false;
+};
+
+}  // namespace appserver

@@ -1,0 +1,39 @@
+#pragma once
+// The demo installation: a company database with a complete, consistent MRP plan and the
+// masters it refers to, the server and client profiles, and the registry store that points
+// the module at them. The same options always give the same installation.
+#include <cstdint>
+#include <string>
+
+namespace appserver {
+
+struct DemoOptions {
+  std::string folder;  // native folder of the installation (created when missing)
+  int items = 300;     // planned items
+  int weeks = 12;      // plan lines per item, one a week
+  uint32_t seed = 1;
+  std::string startDate = "20250106";  // the first interval date (a Monday)
+  std::string company = "DEMO";
+  std::string database = "ORMDEMO";
+  int port = 2110;  // the server program's port on loopback
+};
+
+struct DemoInstallation {
+  std::string serverFolder;  // holds HarrowS.ini, the secret and Data/
+  std::string clientFolder;  // holds HarrowC.ini
+  std::string databaseFile;
+  std::string registryFile;  // the registry store (ORM_REGISTRY)
+  std::string secretFile;
+  std::string serverProfile;  // HarrowS.ini
+  std::string clientProfile;  // HarrowC.ini
+};
+
+// The file names an installation in this folder has (nothing is written).
+DemoInstallation DemoLayout(const std::string& folder);
+
+// Writes the installation. The database is built beside the old one and then put in its
+// place, so a run that fails leaves the previous installation; an existing secret is kept
+// so that clients and servers set up with it go on working.
+DemoInstallation CreateDemoInstallation(const DemoOptions& options);
+
+}  // namespace appserver

@@ -1,0 +1,75 @@
+#pragma once
+// The services a work manager asks of the server for one company database: message texts,
+// system values, the validator (CheckValue, QueryData, QueryMaxSeq), the lookup window's
+// rows and the named server functions ("SimpleSql", "PurUnitPrice", "Calendar",
+// "GetSGApprove", "INSERTSGJOB").
+#include <map>
+#include <memory>
+#include <string>
+
+#include "services/appserver/Database.h"
+
+namespace appserver {
+
+struct SessionContext {
+  std::string company;
+  std::string database;  // the company database's name as clients write it
+  std::string user;
+};
+
+class ServerFunctions {
+ public:
+  ServerFunctions(Database& db, SessionContext context);
+  ~ServerFunctions();
+
+  // The catalogue text of a message; a text naming severity and code when there is none.
+  std::string Message(const std::string& severity, const std::string& code);
+  // The common phrases of a user, in their order (the phrase picker's list).
+  core::Variant Phrases(const std::string& user);
+  // [0, i] name and [1, i] value of every system value of the company.
+  core::Variant SystemValues(const std::string& company);
+
+  // The first row the definition gives for the keys (an array of column values).
+  bool CheckValue(const std::string& table, const std::string& kind, const core::Variant& keys,
+                  core::Variant& row);
+  // Every row (an array of rows).
+  bool QueryData(const std::string& table, const std::string& kind, const core::Variant& keys,
+                 core::Variant& rows);
+  // The next document number: keys holds the values of every key field but the last; the
+  // number continues the largest one stored under those keys (and under the date prefix
+  // when a date text is given), zero-filled to the field's size.
+  bool QueryMaxSeq(const std::string& table, const std::string& keyFields,
+                   const core::Variant& keys, const std::string& dateText, core::Variant& number);
+  // The lookup window's answer: [captions, rows], rows whose first column starts with the
+  // text or whose second column contains it, at most 1000.
+  core::Variant LookupRows(const std::string& table, const std::string& kind,
+                           const core::Variant& keys, const std::string& text);
+  // A named server function; raises EOleException for an unknown name.
+  core::Variant Counter(const std::string& name, const core::Variant& params);
+
+  // The functions one by one.
+  core::Variant SimpleSql(const core::Variant& params);
+  double PurUnitPrice(const core::Variant& params);
+  std::string Calendar(const core::Variant& params);
+  std::string GetSGApprove(const core::Variant& params);
+  int InsertSGJob(const core::Variant& params);
+
+ private:
+  Statement* Definition(const std::string& table, const std::string& kind, char purpose,
+                        std::string* captions = nullptr);
+  std::vector<Row> RunDefinition(Statement& stmt, const core::Variant& keys, size_t limit);
+
+  Database& db_;
+  SessionContext context_;
+  struct CachedDefinition {
+    std::unique_ptr<Statement> statement;
+    std::string captions;
+  };
+  std::map<std::string, CachedDefinition> definitions_;
+};
+
+// The key values of a validator or lookup call: an array gives its elements as texts, a
+// single value is one key.
+std::vector<core::Variant> KeyValues(const core::Variant& keys);
+
+}  // namespace appserver

@@ -1,0 +1,86 @@
+#pragma once
+// The application server object "Quarnel.Class1": one per client (created in-process by
+// class name, or by the server program for each socket client). A client first calls
+// Connect; until Connect has accepted it every other call is refused.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/core/Dispatch.h"
+#include "services/appserver/Database.h"
+#include "services/appserver/ProviderDef.h"
+#include "services/appserver/Resolver.h"
+#include "services/appserver/ServerFunctions.h"
+
+namespace appserver {
+
+inline constexpr const char* kServerClassName = "Quarnel.Class1";
+
+struct ServerConfig {
+  std::string dataFolder;  // native folder holding one "<database>.db" per company database
+  // Runs inside every save's transaction just before it commits (fault injection).
+  std::function<void()> beforeCommit;
+};
+
+// Connect's answers: 0 accepts the client; anything else refuses it.
+enum ConnectResult : int {
+  kConnectAccepted = 0,
+  kConnectBadArguments = 1,
+  kConnectUnknownDatabase = 2,
+  kConnectUnknownCompany = 3,
+  kConnectUnknownUser = 4,
+  kConnectNoProgramRight = 5,
+};
+
+class Provider;
+
+class AppServerObject : public core::DispatchObject {
+ public:
+  explicit AppServerObject(ServerConfig config);
+  ~AppServerObject() override;
+
+  bool Connected() const { return connected_; }
+
+ private:
+  int Connect(const core::Variant& args);
+  // Checks company, user and program rights; on success takes the user's group and rights.
+  int Admit(Database& db, const std::string& programId, const std::string& user,
+            const std::string& company);
+  std::string ServerData() const;
+  core::Variant WhatIs(const std::string& name);
+  void RequireConnected() const;
+  void RequireProgram() const;
+  Provider& ProviderNamed(const std::string& name);
+  Resolver& ResolverNamed(const std::string& name);
+  void RegisterMembers();
+  void RegisterProviderMembers();
+  void RegisterServiceMembers();
+
+  ServerConfig config_;
+  std::unique_ptr<Database> db_;
+  std::unique_ptr<ServerFunctions> functions_;
+  SessionContext context_;
+  const ProgramDef* program_ = nullptr;
+  std::string userGroup_, groupList_, powerData_;
+  bool connected_ = false;
+  bool isSeq_ = false;
+  int topRow_ = 0;
+  std::string lastNumber_;
+  std::map<std::string, std::unique_ptr<Provider>, NoCaseLess> providers_;
+  std::map<std::string, std::unique_ptr<Resolver>, NoCaseLess> resolvers_;
+};
+
+// The server's settings from this machine's installation (ServerProfile.h).
+ServerConfig ServerConfigFromInstallation();
+
+// Registers "Quarnel.Class1" so that CreateOleObject makes a server object with this config.
+void RegisterServerClass(ServerConfig config);
+// Registers "Quarnel.Class1" with the settings of this machine's installation, read again for
+// every object created (the embedded default of a client whose server address is 127.0.0.1).
+void RegisterInstalledServerClass();
+
+// Reads the rights string's add, edit and delete flags (element 3, positions 9, 2, 3).
+ApplyRights RightsFromPowerData(const std::string& powerData);
+
+}  // namespace appserver

@@ -1,0 +1,284 @@
+#include "services/appserver/SocketServer.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <span>
+
+namespace appserver {
+
+namespace {
+
+std::string PeerName(const sockaddr_storage& address) {
+  char host[NI_MAXHOST] = "?", service[NI_MAXSERV] = "?";
+  getnameinfo(reinterpret_cast<const sockaddr*>(&address), sizeof address, host, sizeof host,
+              service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV);
+  return std::string(host) + ":" + service;
+}
+
+// Dates the platform can show: 0001-01-01 to 9999-12-31. A client's value outside them is
+// refused before any code turns it into text.
+bool DatesInRange(const core::Variant& v) {
+  if (v.Type() == core::VarType::Date) {
+    double days = v.AsDateTime().value;
+    return days >= -693593.0 && days < 2958466.0;
+  }
+  if (v.IsArray())
+    for (const core::Variant& element : v.Elements())
+      if (!DatesInRange(element)) return false;
+  return true;
+}
+
+// The reply to one call on the client's server object.
+core::Variant Answer(AppServerObject& session, const midas::CallRequest& call) {
+  if (!DatesInRange(call.args))
+    return core::VarArrayOf({1, "EConvertError", "A date among the arguments is out of range"});
+  std::span<const core::Variant> given = call.args.Elements();
+  std::vector<core::Variant> args(given.begin(), given.end());
+  std::vector<core::Variant> before = args;
+  std::vector<core::Variant*> pointers;
+  for (core::Variant& a : args) pointers.push_back(&a);
+  core::Params params(std::move(pointers));
+  core::Variant result;
+  try {
+    result = session.Invoke(call.method, static_cast<core::InvokeKind>(call.kind), params);
+  } catch (const core::Exception& e) {
+    return core::VarArrayOf({1, e.ClassName(), e.Message()});
+  } catch (const std::exception& e) {
+    return core::VarArrayOf({1, "Exception", e.what()});
+  }
+  std::vector<core::Variant> changed;
+  for (size_t i = 0; i < args.size(); ++i)
+    if (!(args[i] == before[i]))
+      changed.push_back(core::VarArrayOf({static_cast<int32_t>(i), args[i]}));
+  return core::VarArrayOf({0, result, core::VarArrayOf(changed)});
+}
+
+}  // namespace
+
+std::string AnswerFrame(AppServerObject& session, std::string_view payload) {
+  midas::CallRequest call = midas::ParseCallRequest(midas::DecodePayload(payload));
+  try {
+    return midas::EncodeFrame(Answer(session, call));
+  } catch (const core::Exception& e) {
+    return midas::EncodeFrame(core::VarArrayOf(
+        {1, "EOleException", std::string("The answer cannot be sent: ") + e.what()}));
+  }
+}
+
+struct SocketServer::Client {
+  int fd = -1;
+  std::string peer;
+  midas::FrameReader reader{midas::kOpeningMaxFrame};
+  std::atomic<bool> finished{false};
+};
+
+SocketServer::SocketServer(ListenSettings settings, ServerConfig config, LogFunction log)
+    : settings_(std::move(settings)), config_(std::move(config)), log_(std::move(log)) {}
+
+SocketServer::~SocketServer() { Stop(); }
+
+void SocketServer::Start() {
+  if (settings_.secret.empty())
+    throw core::Exception(
+        "No shared secret is configured: the server lets no client in without one");
+  if (pipe2(stopPipe_, O_CLOEXEC) != 0) throw core::Exception("Cannot create a pipe");
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  std::string service = std::to_string(settings_.port);
+  if (int rc = getaddrinfo(settings_.address.c_str(), service.c_str(), &hints, &found); rc != 0)
+    throw core::Exception("Cannot listen on " + settings_.address + ": " + gai_strerror(rc));
+  std::string error = "no address";
+  for (addrinfo* a = found; a && listenFd_ < 0; a = a->ai_next) {
+    int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, 64) == 0) {
+      listenFd_ = fd;
+      sockaddr_storage bound{};
+      socklen_t size = sizeof bound;
+      getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &size);
+      port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    } else {
+      error = std::strerror(errno);
+      close(fd);
+    }
+  }
+  freeaddrinfo(found);
+  if (listenFd_ < 0)
+    throw core::Exception("Cannot listen on " + settings_.address + ":" + service + ": " + error);
+  log_("listening on " + settings_.address + ":" + std::to_string(port_));
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+void SocketServer::Stop() {
+  if (stopping_.exchange(true)) return;
+  if (stopPipe_[1] >= 0) {
+    char byte = 1;
+    ssize_t ignored = write(stopPipe_[1], &byte, 1);
+    (void)ignored;
+  }
+  if (acceptThread_.joinable()) acceptThread_.join();
+  std::list<std::pair<std::shared_ptr<Client>, std::thread>> threads;
+  {
+    std::lock_guard lock(mutex_);
+    threads.swap(threads_);
+  }
+  for (auto& [client, thread] : threads) thread.join();
+  if (listenFd_ >= 0) close(listenFd_);
+  for (int& fd : stopPipe_) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  listenFd_ = -1;
+  if (port_) log_("stopped");
+}
+
+void SocketServer::ReapFinished() {
+  std::lock_guard lock(mutex_);
+  for (auto it = threads_.begin(); it != threads_.end();) {
+    if (it->first->finished) {
+      it->second.join();
+      it = threads_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void SocketServer::AcceptLoop() {
+  while (!stopping_) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    if (poll(fds, 2, 1000) < 0 && errno != EINTR) break;
+    ReapFinished();
+    if (fds[1].revents || stopping_) break;
+    if (!(fds[0].revents & POLLIN)) continue;
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    int fd = accept4(listenFd_, reinterpret_cast<sockaddr*>(&peer), &size, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    auto client = std::make_shared<Client>();
+    client->fd = fd;
+    client->peer = PeerName(peer);
+    if (clients_ >= settings_.maxClients) {
+      log_("client " + client->peer + " refused: too many clients");
+      close(fd);
+      continue;
+    }
+    ++clients_;
+    std::lock_guard lock(mutex_);
+    threads_.emplace_back(client, std::thread([this, client] { Serve(client); }));
+  }
+}
+
+namespace {
+
+// Waits for the next frame of a client; nothing when the server stops, the client leaves or
+// the time is up (timeoutMs < 0: no limit).
+std::optional<std::string> ReadFrame(int fd, int stopFd, midas::FrameReader& reader, int timeoutMs,
+                                     bool& timedOut) {
+  char buffer[65536];
+  timedOut = false;
+  for (;;) {
+    if (auto payload = reader.Next()) return payload;
+    pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+    int ready = poll(fds, 2, timeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) {
+      timedOut = true;
+      return std::nullopt;
+    }
+    if (ready < 0 || fds[1].revents) return std::nullopt;
+    ssize_t n = recv(fd, buffer, std::min(sizeof buffer, reader.Missing()), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    reader.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+}
+
+bool SendBytes(int fd, const std::string& frame) {
+  size_t sent = 0;
+  while (sent < frame.size()) {
+    ssize_t n = send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool SendFrame(int fd, const core::Variant& value) {
+  return SendBytes(fd, midas::EncodeFrame(value));
+}
+
+}  // namespace
+
+bool SocketServer::Authenticate(Client& client) {
+  std::string serverNonce = midas::RandomHex(32);
+  if (!SendFrame(client.fd, core::VarArrayOf({midas::kServerHello, serverNonce}))) return false;
+  bool timedOut = false;
+  std::optional<std::string> frame =
+      ReadFrame(client.fd, stopPipe_[0], client.reader, settings_.openTimeoutMs, timedOut);
+  if (!frame) {
+    log_("client " + client.peer +
+         (timedOut ? " refused: no proof of the secret in time" : " left"));
+    return false;
+  }
+  core::Variant proof = midas::DecodePayload(*frame);
+  bool shaped = proof.IsArray() && proof.DimCount() == 1 && proof.ElementCount() == 3 &&
+                proof[proof.LowBound()].IsString() && proof[proof.LowBound() + 1].IsString() &&
+                proof[proof.LowBound() + 2].IsString() &&
+                proof[proof.LowBound()].AsString() == midas::kClientProof;
+  std::string clientNonce = shaped ? proof[proof.LowBound() + 1].AsString() : "";
+  bool proved = shaped && clientNonce.size() == 64 &&
+                midas::SameDigest(
+                    proof[proof.LowBound() + 2].AsString(),
+                    midas::HmacSha256Hex(settings_.secret, "client" + serverNonce + clientNonce));
+  if (!proved) {
+    log_("client " + client.peer + " refused: it did not prove the shared secret");
+    SendFrame(client.fd, core::VarArrayOf({midas::kDenied, "the shared secret was not proved"}));
+    return false;
+  }
+  if (!SendFrame(client.fd,
+                 core::VarArrayOf({midas::kServerProof,
+                                   midas::HmacSha256Hex(settings_.secret,
+                                                        "server" + clientNonce + serverNonce)})))
+    return false;
+  client.reader.SetLimit(settings_.maxFrame);
+  return true;
+}
+
+void SocketServer::Serve(std::shared_ptr<Client> client) {
+  try {
+    if (Authenticate(*client)) {
+      log_("client " + client->peer + " connected");
+      AppServerObject session(config_);
+      bool timedOut = false;
+      while (auto frame = ReadFrame(client->fd, stopPipe_[0], client->reader, -1, timedOut))
+        if (!SendBytes(client->fd, AnswerFrame(session, *frame))) break;
+      log_("client " + client->peer + " disconnected");
+    }
+  } catch (const midas::EFrameError& e) {
+    log_("client " + client->peer + " closed: " + e.what());
+  } catch (const std::exception& e) {
+    log_("client " + client->peer + " closed after an error: " + e.what());
+  }
+  shutdown(client->fd, SHUT_RDWR);
+  close(client->fd);
+  --clients_;
+  client->finished = true;
+}
+
+}  // namespace appserver

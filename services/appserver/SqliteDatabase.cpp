@@ -1,0 +1,309 @@
+#include "services/appserver/SqliteDatabase.h"
+
+#include <sqlite3.h>
+
+#include <map>
+
+#include "platform/text/CodePage.h"
+
+namespace appserver {
+
+namespace {
+
+DbErrorKind KindOf(int extendedCode) {
+  switch (extendedCode) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY: return DbErrorKind::Duplicate;
+    case SQLITE_CONSTRAINT_NOTNULL: return DbErrorKind::NotNull;
+    case SQLITE_AUTH: return DbErrorKind::Refused;
+    default: break;
+  }
+  switch (extendedCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return DbErrorKind::Busy;
+    case SQLITE_AUTH: return DbErrorKind::Refused;
+    default: return DbErrorKind::Other;
+  }
+}
+
+[[noreturn]] void Raise(sqlite3* db, const std::string& context) {
+  int code = sqlite3_extended_errcode(db);
+  throw DbError(KindOf(code), context + sqlite3_errmsg(db));
+}
+
+// RPAD(text, size, pad): the text cut or padded on the right to size CP936 bytes, the
+// byte count the clients use for field sizes.
+void RpadFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  std::string value = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  int64_t size = sqlite3_value_int64(argv[1]);
+  std::string pad = " ";
+  if (argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL)
+    pad = reinterpret_cast<const char*>(sqlite3_value_text(argv[2]));
+  if (size < 0 || size > 65536) size = 0;
+  std::string result = text::CutToGbkBytes(value, static_cast<size_t>(size));
+  size_t length = text::GbkLength(result);
+  while (!pad.empty() && length < static_cast<size_t>(size)) {
+    std::string piece = text::CutToGbkBytes(pad, static_cast<size_t>(size) - length);
+    if (piece.empty()) break;
+    result += piece;
+    length += text::GbkLength(piece);
+  }
+  sqlite3_result_text(context, result.c_str(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
+}
+
+// The authorizer of guarded statements. Trusted statements run with no guard in place.
+struct GuardState {
+  const ReadGuard* active = nullptr;
+};
+
+int Authorize(void* user, int action, const char* a, const char* b, const char* database,
+              const char*) {
+  auto* state = static_cast<GuardState*>(user);
+  if (!state->active) return SQLITE_OK;
+  switch (action) {
+    case SQLITE_SELECT: return SQLITE_OK;
+    case SQLITE_READ:
+      if (database && std::string_view(database) != "main") return SQLITE_DENY;
+      return a && state->active->tables.count(a) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_FUNCTION: return b && core::SameText(b, "load_extension") ? SQLITE_DENY : SQLITE_OK;
+    default: return SQLITE_DENY;
+  }
+}
+
+class SqliteStatement : public Statement {
+ public:
+  SqliteStatement(sqlite3* db, sqlite3_stmt* stmt, GuardState* guardState, const ReadGuard* guard)
+      : db_(db), stmt_(stmt), guardState_(guardState), guard_(guard) {}
+  ~SqliteStatement() override { sqlite3_finalize(stmt_); }
+
+  void Bind(const std::vector<core::Variant>& params) override {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    int count = sqlite3_bind_parameter_count(stmt_);
+    for (int i = 0; i < count && i < static_cast<int>(params.size()); ++i)
+      BindOne(i + 1, params[static_cast<size_t>(i)]);
+  }
+
+  bool Next(Row& row) override {
+    // A statement may be prepared again inside step when the schema changed; the guard
+    // must hold for that too.
+    const ReadGuard* previous = guardState_->active;
+    guardState_->active = guard_;
+    int rc = sqlite3_step(stmt_);
+    guardState_->active = previous;
+    if (rc == SQLITE_DONE) {
+      sqlite3_reset(stmt_);
+      return false;
+    }
+    if (rc != SQLITE_ROW) {
+      int code = sqlite3_extended_errcode(db_);
+      std::string message = sqlite3_errmsg(db_);
+      sqlite3_reset(stmt_);
+      throw DbError(KindOf(code), message);
+    }
+    int columns = sqlite3_column_count(stmt_);
+    row.resize(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) row[static_cast<size_t>(c)] = ColumnValue(c);
+    return true;
+  }
+
+  int ColumnCount() const override { return sqlite3_column_count(stmt_); }
+  std::string ColumnName(int index) const override {
+    const char* name = sqlite3_column_name(stmt_, index);
+    return name ? name : "";
+  }
+  void Reset() override { sqlite3_reset(stmt_); }
+
+ private:
+  void BindOne(int index, const core::Variant& value) {
+    int rc = SQLITE_OK;
+    switch (value.Type()) {
+      case core::VarType::Empty:
+      case core::VarType::Null: rc = sqlite3_bind_null(stmt_, index); break;
+      case core::VarType::Smallint:
+      case core::VarType::Integer:
+      case core::VarType::Int64:
+      case core::VarType::Boolean: rc = sqlite3_bind_int64(stmt_, index, value.AsInt64()); break;
+      case core::VarType::Double:
+      case core::VarType::Currency:
+      case core::VarType::Date: rc = sqlite3_bind_double(stmt_, index, value.AsDouble()); break;
+      case core::VarType::String: {
+        std::string text = value.AsString();
+        rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                               SQLITE_TRANSIENT);
+        break;
+      }
+      default:
+        throw DbError(DbErrorKind::Other, std::string("A value of type ") +
+                                              core::VarTypeName(value.Type()) +
+                                              " cannot be stored");
+    }
+    if (rc != SQLITE_OK) Raise(db_, "Bind: ");
+  }
+
+  core::Variant ColumnValue(int c) const {
+    switch (sqlite3_column_type(stmt_, c)) {
+      case SQLITE_INTEGER:
+        return core::Variant(static_cast<int64_t>(sqlite3_column_int64(stmt_, c)));
+      case SQLITE_FLOAT: return core::Variant(sqlite3_column_double(stmt_, c));
+      case SQLITE_NULL: return core::Variant::Null();
+      default: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+        int size = sqlite3_column_bytes(stmt_, c);
+        return core::Variant(std::string(text ? text : "", static_cast<size_t>(size)));
+      }
+    }
+  }
+
+  sqlite3* db_;
+  sqlite3_stmt* stmt_;
+  GuardState* guardState_;
+  const ReadGuard* guard_;  // null for trusted statements
+};
+
+bool OnlyBlanksAndComments(sqlite3* db, const char* tail) {
+  // Preparing the rest shows whether a further statement follows; comments and blanks give
+  // no statement. Preparing runs nothing.
+  sqlite3_stmt* next = nullptr;
+  int rc = sqlite3_prepare_v2(db, tail, -1, &next, nullptr);
+  bool empty = rc == SQLITE_OK && next == nullptr;
+  sqlite3_finalize(next);
+  return empty;
+}
+
+class SqliteDatabase : public Database {
+ public:
+  SqliteDatabase(const std::string& path, bool create) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string message = db_ ? sqlite3_errmsg(db_) : "out of memory";
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw DbError(DbErrorKind::Other, "Cannot open database " + path + ": " + message);
+    }
+    try {
+      Configure(path);
+    } catch (...) {
+      sqlite3_close_v2(db_);  // the destructor does not run for a constructor that throws
+      throw;
+    }
+  }
+  ~SqliteDatabase() override {
+    cache_.clear();
+    if (InTransaction()) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(db_);
+  }
+
+  int SqlType() const override { return 1; }
+  const char* SameValueOperator() const override { return "IS"; }
+
+  void ExecuteScript(std::string_view sql) override {
+    std::string text(sql);
+    char* error = nullptr;
+    if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string message = error ? error : "unknown error";
+      sqlite3_free(error);
+      throw DbError(KindOf(sqlite3_extended_errcode(db_)), message);
+    }
+  }
+
+  std::unique_ptr<Statement> Prepare(std::string_view sql) override {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+        SQLITE_OK)
+      Raise(db_, "");
+    if (!stmt) throw DbError(DbErrorKind::Other, "Empty statement");
+    return std::make_unique<SqliteStatement>(db_, stmt, &guard_, nullptr);
+  }
+
+  Statement& Cached(const std::string& sql) override {
+    auto& slot = cache_[sql];
+    if (!slot) slot = Prepare(sql);
+    return *slot;
+  }
+
+  std::unique_ptr<Statement> PrepareGuarded(std::string_view sql, const ReadGuard& guard) override {
+    std::string text(sql);
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    guard_.active = &guard;
+    int rc = sqlite3_prepare_v2(db_, text.c_str(), -1, &stmt, &tail);
+    bool single = rc == SQLITE_OK && stmt && OnlyBlanksAndComments(db_, tail);
+    guard_.active = nullptr;
+    if (rc != SQLITE_OK) {
+      int code = sqlite3_extended_errcode(db_);
+      std::string message = sqlite3_errmsg(db_);
+      sqlite3_finalize(stmt);
+      if ((code & 0xff) == SQLITE_AUTH || message.find("prohibited") != std::string::npos ||
+          message.find("not authorized") != std::string::npos)
+        throw DbError(DbErrorKind::Refused, "The statement was refused: " + message);
+      throw DbError(KindOf(code), message);
+    }
+    if (!stmt) throw DbError(DbErrorKind::Refused, "The statement was refused: it is empty");
+    if (!single) {
+      sqlite3_finalize(stmt);
+      throw DbError(DbErrorKind::Refused,
+                    "The statement was refused: only one statement may be given");
+    }
+    if (!sqlite3_stmt_readonly(stmt)) {
+      sqlite3_finalize(stmt);
+      throw DbError(DbErrorKind::Refused, "The statement was refused: it would change data");
+    }
+    return std::make_unique<SqliteStatement>(db_, stmt, &guard_, &guard);
+  }
+
+  int64_t Execute(std::string_view sql, const std::vector<core::Variant>& params) override {
+    Statement& stmt = Cached(std::string(sql));
+    stmt.Bind(params);
+    Row ignored;
+    while (stmt.Next(ignored)) {
+    }
+    return sqlite3_changes64(db_);
+  }
+
+  int64_t ChangedRows() const override { return sqlite3_changes64(db_); }
+
+  void Begin() override { ExecuteScript("BEGIN IMMEDIATE"); }
+  void Commit() override { ExecuteScript("COMMIT"); }
+  void Rollback() override {
+    if (InTransaction()) ExecuteScript("ROLLBACK");
+  }
+  bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+
+  bool TableExists(std::string_view table) override {
+    return !QueryValue(*this,
+                       "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE",
+                       {core::Variant(table)})
+                .IsEmpty();
+  }
+
+ private:
+  void Configure(const std::string& path) {
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 30000);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    for (int arguments : {2, 3})
+      sqlite3_create_function(db_, "RPAD", arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                              RpadFunction, nullptr, nullptr);
+    sqlite3_set_authorizer(db_, Authorize, &guard_);
+    if (path != ":memory:") ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+  }
+
+  sqlite3* db_ = nullptr;
+  GuardState guard_;
+  std::map<std::string, std::unique_ptr<Statement>> cache_;
+};
+
+}  // namespace
+
+std::unique_ptr<Database> OpenSqliteDatabase(const std::string& path, bool create) {
+  return std::make_unique<SqliteDatabase>(path, create);
+}
+
+}  // namespace appserver

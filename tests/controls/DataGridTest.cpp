@@ -1,0 +1,104 @@
+// The forms' data grid (check-box cells with the module's pictures) and fitting its columns.
+// The grid units are used without the user driver, whose grid header clashes with them.
+#include <gtest/gtest.h>
+
+#include "controls/ControlUtils.h"
+#include "controls/FDBGrid.h"
+#include "platform/vcl/DBClientDataSet.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/testing/ScriptedDialogs.h"
+
+namespace controls_test {
+namespace {
+
+using vcl::TDrawOp;
+
+class DataGridTest : public ::testing::Test {
+ protected:
+  vcl::TApplication app;
+  vcl::testing::TScriptedDialogs& dialogs = vcl::testing::TScriptedDialogs::Install(app);
+  vcl::TForm* form = vcl::Create<vcl::TForm>(&app);
+  vcl::TPanel* panel = new vcl::TPanel(form);
+  vcl::TwwClientDataSet* lines = new vcl::TwwClientDataSet(form);
+  db::TDataSource* source = new db::TDataSource(form);
+  TFDBGrid* grid = new TFDBGrid(form);
+
+  void SetUp() override {
+    form->SetClientWidth(600);
+    panel->SetParent(form);
+    panel->SetBounds(0, 0, 500, 300);
+    lines->FieldDefs().Add("TB001", db::TFieldType::String, 10);
+    lines->FieldDefs().Add("TB002", db::TFieldType::String, 10);
+    lines->FieldDefs().Add("TB029", db::TFieldType::String, 1);
+    lines->ControlType().Add("TB029;CheckBox;Y;N");
+    lines->CreateDataSet();
+    for (const char* done : {"Y", "N"}) {
+      lines->Append();
+      lines->FieldByName("TB001")->SetAsString("L1");
+      lines->FieldByName("TB029")->SetAsString(done);
+      lines->Post();
+    }
+    lines->First();
+    source->SetDataSet(lines);
+    grid->SetParent(panel);
+    grid->SetBounds(0, 0, 400, 200);
+    grid->SetDataSource(source);
+    form->Show();
+  }
+};
+
+TEST_F(DataGridTest, CheckBoxCellsShowTheModulePicturesCentred) {
+  ASSERT_EQ(grid->CheckedPicture().Width(), 19);
+  ASSERT_EQ(grid->UncheckedPicture().Height(), 14);
+  const int col = grid->ColCount() - 1;  // TB029
+  const vcl::TCanvas& canvas = grid->PaintNow();
+  std::vector<const TDrawOp*> pictures;
+  for (const TDrawOp& op : canvas.Operations())
+    if (op.kind == TDrawOp::Kind::Draw) pictures.push_back(&op);
+  ASSERT_EQ(pictures.size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    const vcl::TRect cell = grid->CellRect(col, grid->FixedRowCount() + i);
+    EXPECT_EQ(pictures[i]->rect.Left, cell.Left + (cell.Width() - 19) / 2 + 2);
+    EXPECT_EQ(pictures[i]->rect.Top, cell.Top + (cell.Height() - 14) / 2 + 1);
+    EXPECT_TRUE(pictures[i]->transparent);
+  }
+  EXPECT_EQ(pictures[0]->bitmap, &grid->CheckedPicture());
+  EXPECT_EQ(pictures[1]->bitmap, &grid->UncheckedPicture());
+}
+
+TEST_F(DataGridTest, NarrowColumnsGrowToFillTheGrid) {
+  ASSERT_EQ(grid->ColCount(), 4);
+  grid->SetColWidth(0, 11);
+  for (int col = 1; col <= 3; ++col) grid->SetColWidth(col, 64);
+  FitGridColumns(grid);
+  // 12 + 3 x 65 + scroll bar 17 + 2 = 226; (400 - 226) / 3 = 58 more each.
+  EXPECT_EQ(grid->ColWidth(0), 11);
+  for (int col = 1; col <= 3; ++col) EXPECT_EQ(grid->ColWidth(col), 64 + 58);
+  EXPECT_EQ(panel->ClientWidth(), 500);
+}
+
+TEST_F(DataGridTest, WideColumnsWidenTheGridsParent) {
+  grid->SetColWidth(0, 11);
+  for (int col = 1; col <= 3; ++col) grid->SetColWidth(col, 200);
+  FitGridColumns(grid);
+  EXPECT_EQ(panel->ClientWidth(), 12 + 3 * 201 + 17 + 2);
+  EXPECT_EQ(grid->ColWidth(1), 200);
+}
+
+TEST_F(DataGridTest, ClosedDatasetLeavesTheColumnsAlone) {
+  for (int col = 1; col <= 3; ++col) grid->SetColWidth(col, 200);
+  lines->Close();
+  FitGridColumns(grid);
+  FitGridColumns(nullptr);
+  EXPECT_EQ(panel->ClientWidth(), 500);
+}
+
+TEST_F(DataGridTest, SelectedListIsPublished) {
+  auto* selected = dynamic_cast<vcl::TStrings*>(core::GetObjectProp(grid, "Selected"));
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected, &grid->Selected());
+}
+
+}  // namespace
+}  // namespace controls_test

@@ -1,0 +1,85 @@
+#pragma once
+// A small demo installation in a folder of its own, and server objects connected to it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "services/appserver/DemoData.h"
+#include "services/appserver/ServerObject.h"
+#include "services/appserver/SqliteDatabase.h"
+
+namespace appserver::testing {
+
+inline std::string ScratchFolder(const std::string& name) {
+  static std::atomic<int> counter{0};
+  const char* work = std::getenv("ORM_TEST_WORK");
+  std::filesystem::path root = work && *work ? work : std::filesystem::temp_directory_path();
+  std::filesystem::path folder =
+      root / (name + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder.string();
+}
+
+// Builds one installation per test with a fixed seed; every test starts from the same data.
+class AppServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    options.folder = ScratchFolder("appserver");
+    options.items = 12;
+    options.weeks = 4;
+    options.seed = 7;
+    files = CreateDemoInstallation(options);
+    config.dataFolder = std::filesystem::path(files.databaseFile).parent_path().string();
+  }
+  void TearDown() override { std::filesystem::remove_all(options.folder); }
+
+  // A server object that Connect accepted for the user and program.
+  std::shared_ptr<AppServerObject> Connected(const std::string& user = "planner",
+                                             const std::string& program = "ORMANDX06") {
+    auto server = std::make_shared<AppServerObject>(config);
+    core::Variant args =
+        core::VarArrayOf({program, user, options.company, options.database, "True"});
+    EXPECT_EQ(server->Call("Connect", {core::Arg::ByRef(args)}).AsInteger(), 0) << user;
+    return server;
+  }
+
+  // A connection of the test's own to the company database, for checking what is stored.
+  std::unique_ptr<Database> OpenDatabase() { return OpenSqliteDatabase(files.databaseFile, false); }
+
+  DemoOptions options;
+  DemoInstallation files;
+  ServerConfig config;
+};
+
+}  // namespace appserver::testing
+
+namespace appserver::testing {
+
+// AS_GetRecords on "pvdMain"; recsOut receives the number of rows in the packet.
+inline core::Variant Fetch(core::Dispatch& server, int count, int options, int* recsOut = nullptr) {
+  core::Variant recs, params, owner;
+  core::Variant packet =
+      server.Call("AS_GetRecords", {"pvdMain", count, core::Arg::ByRef(recs), options, "",
+                                    core::Arg::ByRef(params), core::Arg::ByRef(owner)});
+  if (recsOut) *recsOut = recs.AsInteger();
+  return packet;
+}
+
+inline void Query(core::Dispatch& server, const std::string& condition, const std::string& order) {
+  server.Call("AS_DataRequest", {"pvdMain", core::VarArrayOf({condition, order})});
+}
+
+// The position of a field in a metadata array, -1 when absent.
+inline int FieldIndex(const core::Variant& metadata, const std::string& name) {
+  for (int i = 0; i < metadata.ElementCount(); ++i)
+    if (metadata[i][0].AsString() == name) return i;
+  return -1;
+}
+
+}  // namespace appserver::testing
