@@ -1,9 +1,8 @@
 #include "controls/ControlUtils.h"
 
-#include "controls/FDbChkBox.h"
-
 #include <vector>
 
+#include "controls/FDbChkBox.h"
 #include "platform/core/Strings.h"
 #include "platform/text/CodePage.h"
 #include "platform/vcl/DBGrids.h"
@@ -16,9 +15,7 @@ template <class Visit>
 void ForEachBoundComponent(core::TComponent* form, const std::string& fieldName, Visit visit) {
   if (!form || fieldName.empty()) return;
   for (core::TComponent* component : form->ComponentList())
-    if (core::FindProperty(component, "DataField") &&
-        core::SameText(core::GetStringProp(component, "DataField"), fieldName))
-      visit(component);
+    if (core::SameText(core::GetStringProp(component, "DataField"), fieldName)) visit(component);
 }
 
 // Whether a control shows a choice of its own (data combo box, radio group, check box),

@@ -4,7 +4,9 @@
 // copies, and writing a field past its read-only flag. None keeps state.
 //
 // The property helpers are the component model's own (core::GetStringProp ...): missing
-// objects and properties read as empty and are not written.
+// objects and properties read as empty and are not written. Switching a data source's
+// events off around bulk work is SuspendDataEvents / RestoreDataEvents of the dataset
+// routines (data/DataSetUtils.h).
 #include <string>
 #include <string_view>
 

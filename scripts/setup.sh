@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  qt6-base-dev libsqlite3-dev sqlite3 postgresql libpq-dev
+  qt6-base-dev libsqlite3-dev sqlite3 postgresql libpq-dev libssl-dev
   libopencc-dev opencc libxlsxwriter-dev
   xvfb xauth imagemagick fonts-wqy-zenhei
 )

@@ -90,6 +90,10 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
 }
 
 DateParts DecodeDate(TDateTime value) {
+  // Day numbers of 0001-01-01 and 9999-12-31; anything outside is no date.
+  constexpr double kFirstDay = -693593.0, kLastDay = 2958465.0;
+  if (!(value.value >= kFirstDay && value.value < kLastDay + 1.0))
+    throw EConvertError("Invalid argument to date decode");
   // The day number with 0001-01-01 as day 1.
   int days = static_cast<int>(std::floor(value.value)) + kDateDelta;
   DateParts parts;

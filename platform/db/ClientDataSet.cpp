@@ -8,6 +8,7 @@
 #include "platform/core/Strings.h"
 #include "platform/db/DataPacketXml.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/db/FilterExpression.h"
 #include "platform/db/Packet.h"
 #include "platform/midas/AppServer.h"
@@ -23,8 +24,6 @@ using detail::RowId;
 using detail::RowState;
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& message) { throw core::EDatabaseError(message); }
 
 void FillDefs(TFieldDefs& defs, const std::vector<detail::ColumnDef>& columns) {
   for (const detail::ColumnDef& c : columns) {
@@ -45,6 +44,25 @@ std::vector<detail::ColumnDef> ColumnsOf(const TFieldDefs& defs) {
     if (def.ReadOnly()) c.flags |= detail::kColumnReadOnly;
     if (def.Hidden()) c.flags |= detail::kColumnHidden;
     if (def.DataType() == TFieldType::DataSet) c.nested = ColumnsOf(def.ChildDefs());
+    columns.push_back(std::move(c));
+  }
+  return columns;
+}
+
+// The columns of a dataset's persistent data fields, nested datasets' columns included.
+std::vector<detail::ColumnDef> ColumnsOfFields(const TDataSet& data) {
+  std::vector<detail::ColumnDef> columns;
+  for (TField* field : data.FieldList()) {
+    if (field->FieldKind() != TFieldKind::Data) continue;
+    detail::ColumnDef c{field->FieldName(),
+                        field->DataType(),
+                        field->Size(),
+                        field->Required() ? int(detail::kColumnRequired) : 0,
+                        {}};
+    if (auto* nestedField = dynamic_cast<TDataSetField*>(field))
+      if (TDataSet* nested = nestedField->NestedDataSet())
+        c.nested = nested->FieldDefs().Count() > 0 ? ColumnsOf(nested->FieldDefs())
+                                                   : ColumnsOfFields(*nested);
     columns.push_back(std::move(c));
   }
   return columns;
@@ -86,7 +104,10 @@ class TClientDataSet::MasterLink : public TDataLink {
       return;
     }
     for (const std::string& name : SplitFieldNames(owner_.masterFields_))
-      if (core::SameText(name, field->FieldName())) owner_.RangeChanged();
+      if (core::SameText(name, field->FieldName())) {
+        owner_.RangeChanged();
+        return;
+      }
   }
   bool FollowsDisabledControls() const override { return true; }
 
@@ -146,7 +167,7 @@ void TClientDataSet::InternalOpen() {
   } else if (!providerName_.empty()) {
     OpenFromProvider();
   } else {
-    Fail("Missing data provider or data packet");
+    DatabaseError("Missing data provider or data packet");
   }
   level_->Attach(this);
   FieldDefs().Clear();
@@ -160,11 +181,11 @@ void TClientDataSet::InternalOpen() {
 
 void TClientDataSet::OpenNested() {
   TClientDataSet* master = NestedMaster();
-  if (!master) Fail("A nested dataset needs a client dataset as its master");
-  if (!master->Active()) Fail("Cannot open a nested dataset while its master is closed");
+  if (!master) DatabaseError("A nested dataset needs a client dataset as its master");
+  if (!master->Active()) DatabaseError("Cannot open a nested dataset while its master is closed");
   int column = master->FieldDefs().IndexOf(DataSetField()->FieldName());
   if (column < 0 || !master->level_->Child(size_t(column)))
-    Fail("Field '" + DataSetField()->FieldName() + "' is not a nested dataset");
+    DatabaseError("Field '" + DataSetField()->FieldName() + "' is not a nested dataset");
   data_ = master->data_;
   level_ = master->level_->Child(size_t(column));
   masterRow_ = master->CurrentRow();
@@ -172,7 +193,7 @@ void TClientDataSet::OpenNested() {
 }
 
 midas::RemoteProvider TClientDataSet::Provider() {
-  if (!remoteServer_) Fail("Missing remote server for provider '" + providerName_ + "'");
+  if (!remoteServer_) DatabaseError("Missing remote server for provider '" + providerName_ + "'");
   return midas::RemoteProvider(remoteServer_->AppServer(), providerName_);
 }
 
@@ -182,7 +203,8 @@ void TClientDataSet::OpenFromProvider() {
   core::Variant packet =
       provider.GetRecords(packetRecords_, midas::kGetMetadata | midas::kReset, records);
   midas::PacketParts parts = midas::SplitPacket(packet);
-  if (parts.metadata.IsEmpty()) Fail("Invalid data packet: the first packet has no metadata");
+  if (parts.metadata.IsEmpty())
+    DatabaseError("Invalid data packet: the first packet has no metadata");
   auto store = std::make_shared<detail::DataStore>();
   store->top =
       std::make_unique<Level>(detail::ColumnsFromPacket(midas::ParseMetadata(parts.metadata)));
@@ -218,7 +240,7 @@ void TClientDataSet::InternalClose() {
 }
 
 void TClientDataSet::CloseForNewRows() {
-  if (DataSetField()) Fail("A nested dataset takes its rows from its master");
+  if (DataSetField()) DatabaseError("A nested dataset takes its rows from its master");
   Close();
 }
 
@@ -233,17 +255,9 @@ void TClientDataSet::OpenWith(std::shared_ptr<detail::DataStore> store) {
 }
 
 void TClientDataSet::CreateDataSet() {
-  std::vector<detail::ColumnDef> columns = ColumnsOf(FieldDefs());
-  if (columns.empty()) {
-    for (TField* field : FieldList())
-      if (field->FieldKind() == TFieldKind::Data)
-        columns.push_back({field->FieldName(),
-                           field->DataType(),
-                           field->Size(),
-                           field->Required() ? int(detail::kColumnRequired) : 0,
-                           {}});
-  }
-  if (columns.empty()) Fail("Cannot create a dataset without field definitions");
+  std::vector<detail::ColumnDef> columns =
+      FieldDefs().Count() > 0 ? ColumnsOf(FieldDefs()) : ColumnsOfFields(*this);
+  if (columns.empty()) DatabaseError("Cannot create a dataset without field definitions");
   CloseForNewRows();
   auto store = std::make_shared<detail::DataStore>();
   store->top = std::make_unique<Level>(std::move(columns));
@@ -251,7 +265,7 @@ void TClientDataSet::CreateDataSet() {
 }
 
 void TClientDataSet::CloneCursor(TClientDataSet* source, bool reset, bool keepSettings) {
-  if (!source || !source->Active()) Fail("Cannot clone a closed dataset");
+  if (!source || !source->Active()) DatabaseError("Cannot clone a closed dataset");
   if (source == this) return;
   RowId current = source->CurrentRow();
   Close();
@@ -297,7 +311,7 @@ core::Variant TClientDataSet::Data() const {
 void TClientDataSet::SetData(const core::Variant& packet) {
   CloseForNewRows();
   midas::PacketParts parts = midas::SplitPacket(packet);
-  if (parts.metadata.IsEmpty()) Fail("Invalid data packet: it has no metadata");
+  if (parts.metadata.IsEmpty()) DatabaseError("Invalid data packet: it has no metadata");
   auto store = std::make_shared<detail::DataStore>();
   store->top =
       std::make_unique<Level>(detail::ColumnsFromPacket(midas::ParseMetadata(parts.metadata)));
@@ -313,20 +327,20 @@ void TClientDataSet::LoadFromXml(std::string_view bytes) {
 void TClientDataSet::LoadFromFile(const std::string& path) {
   CloseForNewRows();
   std::ifstream in(path, std::ios::binary);
-  if (!in) Fail("Cannot open file " + path);
+  if (!in) DatabaseError("Cannot open file " + path);
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) Fail("Cannot read file " + path);
+  if (in.bad()) DatabaseError("Cannot read file " + path);
   try {
     LoadFromXml(bytes.str());
   } catch (const core::EDatabaseError& e) {
-    Fail(path + ": " + e.Message());
+    DatabaseError(path + ": " + e.Message());
   }
 }
 
 std::string TClientDataSet::SaveToXml() {
-  if (!Active()) Fail("Cannot perform this operation on a closed dataset");
-  if (level_->Parent()) Fail("A nested dataset is saved with its master");
+  if (!Active()) DatabaseError("Cannot perform this operation on a closed dataset");
+  if (level_->Parent()) DatabaseError("A nested dataset is saved with its master");
   CheckBrowseMode();
   return detail::WriteDataPacketXml(*level_);
 }
@@ -341,12 +355,12 @@ void TClientDataSet::SaveToFile(const std::string& path) {
     out.close();
     if (!out) {
       std::remove(temporary.c_str());
-      Fail("Cannot write file " + path);
+      DatabaseError("Cannot write file " + path);
     }
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
-    Fail("Cannot write file " + path);
+    DatabaseError("Cannot write file " + path);
   }
 }
 
@@ -417,16 +431,16 @@ void TClientDataSet::CompileOrder() {
   bool allDescending = false, caseInsensitive = false;
   if (indexFieldNames_.empty() && !indexName_.empty()) {
     const TIndexDef* def = indexDefs_.Find(indexName_);
-    if (!def) Fail("Index '" + indexName_ + "' not found");
+    if (!def) DatabaseError("Index '" + indexName_ + "' not found");
     descending = SplitFieldNames(def->DescFields());
     allDescending = def->Options() & ixDescending;
     caseInsensitive = def->Options() & ixCaseInsensitive;
   }
   for (const std::string& name : OrderFieldNames()) {
     int column = level_->FindColumn(name);
-    if (column < 0) Fail("Field '" + name + "' not found");
+    if (column < 0) DatabaseError("Field '" + name + "' not found");
     if (!IsSortableType(level_->Columns()[size_t(column)].type))
-      Fail("Field '" + name + "' cannot be used in an index");
+      DatabaseError("Field '" + name + "' cannot be used in an index");
     bool desc =
         allDescending || std::any_of(descending.begin(), descending.end(),
                                      [&](const std::string& d) { return core::SameText(d, name); });
@@ -452,7 +466,7 @@ void TClientDataSet::UpdateRange() {
   if (detailNames.size() < masterNames.size()) detailNames = masterNames;
   for (size_t i = 0; i < masterNames.size(); ++i) {
     int column = level_->FindColumn(detailNames[i]);
-    if (column < 0) Fail("Field '" + detailNames[i] + "' not found");
+    if (column < 0) DatabaseError("Field '" + detailNames[i] + "' not found");
     rangeColumns_.push_back(size_t(column));
     rangeValues_.push_back(master->FieldByName(masterNames[i])->AsVariant());
   }
@@ -542,19 +556,21 @@ void TClientDataSet::EnsureView() const {
   if (viewStale_ && level_) const_cast<TClientDataSet*>(this)->RebuildView();
 }
 
-// Puts a posted row where the order wants it, or takes it out when it no longer passes
-// the filter; the cursor stays on it when it is shown.
+// After a post the row stands at the cursor: it stays there while the order and the filter
+// allow, moves to where the order wants it, or leaves the view when it no longer passes the
+// filter. The cursor stays on it while it is shown.
 void TClientDataSet::PlaceInView(RowId row) {
+  auto at = view_.begin() + cursor_;
   if (!Accepts(row)) {
+    view_.erase(at);
     cursor_ = std::min(cursor_, static_cast<int>(view_.size()) - 1);
     return;
   }
-  if (sortKeys_.empty()) {
-    size_t at = std::min(size_t(std::max(cursor_, 0)), view_.size());
-    view_.insert(view_.begin() + std::ptrdiff_t(at), row);
-    cursor_ = static_cast<int>(at);
-    return;
-  }
+  if (sortKeys_.empty()) return;
+  bool afterPrevious = at == view_.begin() || Before(*(at - 1), row);
+  bool beforeNext = at + 1 == view_.end() || Before(row, *(at + 1));
+  if (afterPrevious && beforeNext) return;
+  view_.erase(at);
   auto it = std::lower_bound(view_.begin(), view_.end(), row,
                              [this](RowId a, RowId b) { return Before(a, b); });
   cursor_ = static_cast<int>(it - view_.begin());
@@ -617,26 +633,20 @@ int TClientDataSet::BookmarkIndex(const TBookmark& bookmark) const {
 
 void TClientDataSet::SetIndexFieldNames(const std::string& names) {
   if (names == indexFieldNames_ && (names.empty() || indexName_.empty())) return;
-  std::string previousFields = indexFieldNames_, previousName = indexName_;
-  indexFieldNames_ = names;
-  if (!names.empty()) indexName_.clear();
-  if (!Active()) return;
-  try {
-    ViewChanged();
-  } catch (...) {
-    indexFieldNames_ = previousFields;
-    indexName_ = previousName;
-    ViewChanged();
-    throw;
-  }
+  ChangeOrder(names, names.empty() ? indexName_ : std::string());
 }
 
 // Selecting a named index sorts again even when it is already selected: its definition
 // may have changed.
 void TClientDataSet::SetIndexName(const std::string& name) {
+  ChangeOrder(name.empty() ? indexFieldNames_ : std::string(), name);
+}
+
+// An order that cannot be built is refused and the previous one stays.
+void TClientDataSet::ChangeOrder(const std::string& fields, const std::string& name) {
   std::string previousFields = indexFieldNames_, previousName = indexName_;
+  indexFieldNames_ = fields;
   indexName_ = name;
-  if (!name.empty()) indexFieldNames_.clear();
   if (!Active()) return;
   try {
     ViewChanged();
@@ -653,10 +663,9 @@ TDataSource* TClientDataSet::MasterSource() const {
 }
 
 void TClientDataSet::SetMasterSource(TDataSource* source) {
-  if (source && source->DataSet() == this) Fail("Circular datalinks are not allowed");
+  if (source && source->DataSet() == this) DatabaseError("Circular datalinks are not allowed");
   if (!masterLink_) masterLink_ = std::make_unique<MasterLink>(*this);
   masterLink_->SetDataSource(source);
-  if (source) source->FreeNotification(this);
 }
 
 void TClientDataSet::SetMasterFields(const std::string& fields) {
@@ -676,12 +685,12 @@ void TClientDataSet::SetRemoteServer(midas::TCustomRemoteServer* server) {
 
 void TClientDataSet::SetProviderName(const std::string& name) {
   if (name == providerName_) return;
-  if (Active()) Fail("Cannot perform this operation on an open dataset");
+  if (Active()) DatabaseError("Cannot perform this operation on an open dataset");
   providerName_ = name;
 }
 
 void TClientDataSet::SetPacketRecords(int count) {
-  if (count < -1) Fail("PacketRecords must be -1 or more");
+  if (count < -1) DatabaseError("PacketRecords must be -1 or more");
   packetRecords_ = count;
 }
 
@@ -699,7 +708,8 @@ size_t TClientDataSet::MemoryUsed() const {
 void TClientDataSet::InternalInsert(bool append) {
   EnsureView();
   if (level_->Parent() && group_ == 0) {
-    if (masterRow_ == kNoRow) Fail("Cannot insert a nested record while its master has none");
+    if (masterRow_ == kNoRow)
+      DatabaseError("Cannot insert a nested record while its master has none");
     group_ = level_->EnsureGroup(masterRow_);
   }
   editRec_ = level_->Store().Allocate();
@@ -727,7 +737,7 @@ void TClientDataSet::InternalEdit() {
 }
 
 void TClientDataSet::InternalPost() {
-  if (EditRowLost()) Fail("The record was deleted through another cursor");
+  if (EditRowLost()) DatabaseError("The record was deleted through another cursor");
   EnsureView();
   RowId row = editRow_;
   if (inserting_) {
@@ -744,10 +754,14 @@ void TClientDataSet::InternalPost() {
   editRec_ = kNoRecord;
   editRow_ = insertBefore_ = kNoRow;
   inserting_ = false;
-  if (cursor_ >= 0 && size_t(cursor_) < view_.size() && view_[size_t(cursor_)] == row)
-    view_.erase(view_.begin() + cursor_);
-  else
-    std::erase(view_, row);
+  if (cursor_ < 0 || size_t(cursor_) >= view_.size() || view_[size_t(cursor_)] != row) {
+    auto it = std::find(view_.begin(), view_.end(), row);  // the view was rebuilt meanwhile
+    if (it == view_.end())
+      it = view_.insert(
+          view_.begin() + std::ptrdiff_t(std::min(size_t(std::max(cursor_, 0)), view_.size())),
+          row);
+    cursor_ = static_cast<int>(it - view_.begin());
+  }
   PlaceInView(row);
   level_->NotifyChanged(this);
   level_->Store().MaybeCompact();
@@ -782,7 +796,7 @@ void TClientDataSet::InternalDelete() {
 }
 
 void TClientDataSet::EmptyDataSet() {
-  if (!Active()) Fail("Cannot perform this operation on a closed dataset");
+  if (!Active()) DatabaseError("Cannot perform this operation on a closed dataset");
   Cancel();
   if (level_->Parent()) {
     EnsureView();
@@ -835,7 +849,7 @@ int TClientDataSet::FetchPacket() {
   if (!parts.metadata.IsEmpty() &&
       !SameColumns(detail::ColumnsFromPacket(midas::ParseMetadata(parts.metadata)),
                    level_->Columns()))
-    Fail("Invalid data packet: its fields differ from the dataset's");
+    DatabaseError("Invalid data packet: its fields differ from the dataset's");
   size_t before = level_->GroupAt(0).rows.size();
   int count = detail::AppendPacketRows(*level_, 0, parts.rows);
   if (packetRecords_ < 0 || count < packetRecords_) data_->allFetched = true;
@@ -858,7 +872,7 @@ int TClientDataSet::FetchPacket() {
 bool TClientDataSet::FetchMoreRows() { return fetchOnDemand_ && FetchPacket() > 0; }
 
 int TClientDataSet::GetNextPacket() {
-  if (!Active()) Fail("Cannot perform this operation on a closed dataset");
+  if (!Active()) DatabaseError("Cannot perform this operation on a closed dataset");
   int count = FetchPacket();
   if (count > 0) Resync();
   return count;
@@ -871,10 +885,10 @@ core::Variant TClientDataSet::DataRequest(const core::Variant& data) {
 int TClientDataSet::ApplyUpdates(int maxErrors) {
   if (DataSetField()) {
     TClientDataSet* top = TopMaster();
-    if (top == this) Fail("A nested dataset needs a client dataset as its master");
+    if (top == this) DatabaseError("A nested dataset needs a client dataset as its master");
     return top->ApplyUpdates(maxErrors);
   }
-  if (!Active()) Fail("Cannot perform this operation on a closed dataset");
+  if (!Active()) DatabaseError("Cannot perform this operation on a closed dataset");
   CheckBrowseMode();
   std::vector<detail::DeltaEntry> map;
   core::Variant rows = detail::DeltaRowsOf(*level_, 0, map);
@@ -889,7 +903,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors) {
   std::vector<ReconcileItem> items;
   for (midas::PacketError& error : errors) {
     const detail::DeltaEntry* entry = detail::FindDeltaEntry(map, error.path);
-    if (!entry) Fail("The application server reported an error for a row it was not sent");
+    if (!entry) DatabaseError("The application server reported an error for a row it was not sent");
     items.push_back({entry->level, entry->row, std::move(error)});
   }
   int reported = std::max(errorCount, static_cast<int>(items.size()));

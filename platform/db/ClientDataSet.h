@@ -180,6 +180,7 @@ class TClientDataSet : public TDataSet, private detail::LevelObserver {
   void RebuildView();
   void EnsureView() const;
   void PlaceInView(detail::RowId row);
+  void ChangeOrder(const std::string& fields, const std::string& name);
   void ViewChanged();   // after a change of order
   void RangeChanged();  // the master record of MasterSource changed
   std::vector<std::string> OrderFieldNames() const;

@@ -33,20 +33,21 @@ struct XmlType {
   TFieldType type;
 };
 
-// Read in this order: the first entry whose token (and subtype, when given) matches.
+// Read in this order: the first entry whose token (and subtype, when given) matches. A type
+// is written with its first entry.
 constexpr XmlType kXmlTypes[] = {
+    {"string.uni", nullptr, TFieldType::WideString},
     {"string", "FixedChar", TFieldType::FixedChar},
     {"string", "WideText", TFieldType::WideString},
     {"string", nullptr, TFieldType::String},
-    {"string.uni", nullptr, TFieldType::WideString},
     {"wstring", nullptr, TFieldType::WideString},
+    {"i2", nullptr, TFieldType::Smallint},
     {"i1", nullptr, TFieldType::Smallint},
     {"ui1", nullptr, TFieldType::Smallint},
-    {"i2", nullptr, TFieldType::Smallint},
     {"ui2", nullptr, TFieldType::Word},
     {"i4", nullptr, TFieldType::Integer},
-    {"ui4", nullptr, TFieldType::Largeint},
     {"i8", nullptr, TFieldType::Largeint},
+    {"ui4", nullptr, TFieldType::Largeint},
     {"r8", "Money", TFieldType::Currency},
     {"r8", nullptr, TFieldType::Float},
     {"r4", nullptr, TFieldType::Float},

@@ -5,12 +5,11 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 #include "platform/db/DataSource.h"
+#include "platform/db/DatabaseError.h"
 
 namespace db {
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& message) { throw core::EDatabaseError(message); }
 
 // Restores a value when a scope ends, whatever way it ends.
 template <class T>
@@ -105,14 +104,14 @@ TField* TDataSet::FindField(std::string_view name) const {
 
 TField* TDataSet::FieldByName(std::string_view name) const {
   TField* field = FindField(name);
-  if (!field) Fail("Field '" + std::string(name) + "' not found");
+  if (!field) DatabaseError("Field '" + std::string(name) + "' not found");
   return field;
 }
 
 void TDataSet::AddField(TField* field) {
-  if (Active()) Fail("Cannot perform this operation on an open dataset");
+  if (Active()) DatabaseError("Cannot perform this operation on an open dataset");
   if (!field->FieldName().empty() && FindField(field->FieldName()))
-    Fail("Duplicate field name '" + field->FieldName() + "'");
+    DatabaseError("Duplicate field name '" + field->FieldName() + "'");
   fields_.push_back(field);
   field->dataSet_ = this;
 }
@@ -177,13 +176,14 @@ void TDataSet::BindFields() {
       continue;
     }
     int column = fieldDefs_.IndexOf(field->FieldName());
-    if (column < 0) Fail("Field '" + field->FieldName() + "' not found");
+    if (column < 0) DatabaseError("Field '" + field->FieldName() + "' not found");
     TFieldType columnType = fieldDefs_.Items(column).DataType();
     bool nestedField = field->DataType() == TFieldType::DataSet;
     if (nestedField != (columnType == TFieldType::DataSet) ||
         detail::StorageOf(field->DataType()) != detail::StorageOf(columnType))
-      Fail(std::string("Type mismatch for field '") + field->FieldName() + "', expecting: " +
-           FieldTypeName(field->DataType()) + " actual: " + FieldTypeName(columnType));
+      DatabaseError(std::string("Type mismatch for field '") + field->FieldName() +
+                    "', expecting: " + FieldTypeName(field->DataType()) +
+                    " actual: " + FieldTypeName(columnType));
     if (IsTextType(field->DataType()) && field->Size() == 0)
       field->size_ = fieldDefs_.Items(column).Size();
     field->SetBinding(column, false);
@@ -246,11 +246,11 @@ void TDataSet::DoClose() {
 }
 
 void TDataSet::CheckActive() const {
-  if (!Active()) Fail("Cannot perform this operation on a closed dataset");
+  if (!Active()) DatabaseError("Cannot perform this operation on a closed dataset");
 }
 
 void TDataSet::CheckCanModify() const {
-  if (!CanModify()) Fail("Cannot modify a read-only dataset");
+  if (!CanModify()) DatabaseError("Cannot modify a read-only dataset");
 }
 
 void TDataSet::SetState(TDataSetState state) {
@@ -351,7 +351,7 @@ bool TDataSet::BookmarkValid(const TBookmark& bookmark) const {
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   BeginScroll();
   int index = bookmark.IsSet() ? BookmarkIndex(bookmark) : -1;
-  if (index < 0) Fail("Record not found");
+  if (index < 0) DatabaseError("Record not found");
   SetCursorIndex(index);
   bof_ = eof_ = false;
   EndScroll(TDataEvent::DataSetChange, 0);
@@ -362,12 +362,8 @@ void TDataSet::Resync() {
   int cursor = std::min(CursorIndex(), count - 1);
   if (cursor < 0 && count > 0) cursor = 0;
   SetCursorIndex(cursor);
-  if (count == 0) {
-    bof_ = eof_ = true;
-  } else {
-    bof_ = bof_ && cursor == 0;
-    eof_ = eof_ && cursor == count - 1;
-  }
+  // The cursor stands on a row again: only a move to a limit sets Bof or Eof.
+  bof_ = eof_ = count == 0;
   calcIndex_ = -2;
   DataEvent(TDataEvent::DataSetChange);
 }
@@ -419,7 +415,7 @@ void TDataSet::CheckBrowseModeOfNested(bool post) {
 
 void TDataSet::UpdateRecord() {
   if (state_ != TDataSetState::Edit && state_ != TDataSetState::Insert)
-    Fail("Dataset not in edit or insert mode");
+    DatabaseError("Dataset not in edit or insert mode");
   DataEvent(TDataEvent::UpdateRecord);
 }
 
@@ -489,7 +485,7 @@ void TDataSet::CheckRequiredFields() {
     if (field->Required() && !field->ReadOnly() && field->FieldKind() == TFieldKind::Data &&
         field->IsNull()) {
       field->FocusControl();
-      Fail("Field '" + field->DisplayName() + "' must have a value");
+      DatabaseError("Field '" + field->DisplayName() + "' must have a value");
     }
   }
 }
@@ -511,7 +507,7 @@ void TDataSet::Delete() {
     Cancel();
     return;
   }
-  if (RecordCount() == 0) Fail("Cannot perform this operation on an empty dataset");
+  if (RecordCount() == 0) DatabaseError("Cannot perform this operation on an empty dataset");
   CheckCanModify();
   CheckBrowseModeOfNested(false);
   DataEvent(TDataEvent::CheckBrowseMode);
@@ -583,12 +579,12 @@ void TDataSet::ComputeCalcFields(int index) const {
 void TDataSet::BeginFieldWrite(const TField& field) {
   if (field.calculated_) {
     if (state_ != TDataSetState::CalcFields)
-      Fail("Field '" + field.DisplayName() + "' cannot be modified");
+      DatabaseError("Field '" + field.DisplayName() + "' cannot be modified");
     return;
   }
   if (state_ != TDataSetState::Edit && state_ != TDataSetState::Insert)
-    Fail("Dataset not in edit or insert mode");
-  if (field.ReadOnly()) Fail("Field '" + field.DisplayName() + "' cannot be modified");
+    DatabaseError("Dataset not in edit or insert mode");
+  if (field.ReadOnly()) DatabaseError("Field '" + field.DisplayName() + "' cannot be modified");
 }
 
 void TDataSet::FieldWritten(TField& field) {
@@ -650,8 +646,8 @@ void TDataSet::SetFiltered(bool value) {
 
 void TDataSet::SetDataSetField(TDataSetField* field) {
   if (field == dataSetField_) return;
-  if (Active()) Fail("Cannot perform this operation on an open dataset");
-  if (field && field->DataSet() == this) Fail("A dataset cannot be nested in itself");
+  if (Active()) DatabaseError("Cannot perform this operation on an open dataset");
+  if (field && field->DataSet() == this) DatabaseError("A dataset cannot be nested in itself");
   if (dataSetField_) {
     std::erase(dataSetField_->nested_, this);
     if (TDataSet* master = dataSetField_->DataSet()) --master->nestedCount_;
@@ -682,8 +678,10 @@ void TDataSet::NotifyNested() {
 
 void TDataSet::DataEvent(TDataEvent event, TField* field, int info) {
   if (event == TDataEvent::DataSetChange || event == TDataEvent::DataSetScroll ||
-      event == TDataEvent::RecordChange)
+      event == TDataEvent::RecordChange || event == TDataEvent::UpdateState) {
     calcIndex_ = -2;
+    readIndex_ = -1;  // a link reading another row of its window reads its own row again
+  }
   if (nestedCount_ > 0 && (event == TDataEvent::DataSetChange ||
                            event == TDataEvent::DataSetScroll || event == TDataEvent::UpdateState))
     NotifyNested();

@@ -72,6 +72,7 @@ class TDataSet : public core::TComponent {
   TField* FindField(std::string_view name) const;    // without regard to case
   TField* FieldByName(std::string_view name) const;  // raises "Field 'X' not found"
   TFieldDefs& FieldDefs() { return fieldDefs_; }
+  const TFieldDefs& FieldDefs() const { return fieldDefs_; }
 
   void First();
   void Last();
@@ -167,8 +168,6 @@ class TDataSet : public core::TComponent {
   void DropEdit();
   // Visits the datasets attached to this dataset's nested fields.
   void ForEachNested(const std::function<void(TDataSet&)>& visit) const;
-  // Fields are created from FieldDefs when there are no persistent ones.
-  bool HasPersistentFields() const { return !fields_.empty() && !dynamicFields_; }
 
  private:
   friend class TField;

@@ -280,7 +280,7 @@ void Level::MergeAll() {
       MergeRow(row);
       rows_[row].flags = 0;
     }
-    groups_[g].changed.clear();
+    std::vector<RowId>().swap(groups_[g].changed);  // a long log's room is given back
   }
   changedGroups_.clear();
   store_.MaybeCompact();
@@ -312,7 +312,7 @@ void Level::RevertAll() {
         default: RevertRow(row); break;
       }
     }
-    groups_[g].changed.clear();
+    std::vector<RowId>().swap(groups_[g].changed);
     if (dropped)
       std::erase_if(groups_[g].rows,
                     [&](RowId row) { return rows_[row].state == RowState::Discarded; });

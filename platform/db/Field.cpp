@@ -8,13 +8,12 @@
 #include "platform/core/Format.h"
 #include "platform/core/Strings.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/DatabaseError.h"
 #include "platform/text/CodePage.h"
 
 namespace db {
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& message) { throw core::EDatabaseError(message); }
 
 bool IsInteger(const core::Variant& v) {
   return v.Type() == core::VarType::Smallint || v.Type() == core::VarType::Integer ||
@@ -87,7 +86,7 @@ TField::~TField() {
 void TField::SetDataSet(TDataSet* dataSet) {
   if (dataSet == dataSet_) return;
   if (dataSet_) {
-    if (dataSet_->Active()) Fail("Cannot perform this operation on an open dataset");
+    if (dataSet_->Active()) DatabaseError("Cannot perform this operation on an open dataset");
     dataSet_->RemoveField(this);
   }
   if (dataSet) dataSet->AddField(this);
@@ -96,22 +95,24 @@ void TField::SetDataSet(TDataSet* dataSet) {
 void TField::SetFieldName(const std::string& name) {
   if (name == fieldName_) return;
   if (dataSet_) {
-    if (dataSet_->Active()) Fail("Cannot perform this operation on an open dataset");
+    if (dataSet_->Active()) DatabaseError("Cannot perform this operation on an open dataset");
     TField* other = dataSet_->FindField(name);
-    if (other && other != this) Fail("Duplicate field name '" + name + "'");
+    if (other && other != this) DatabaseError("Duplicate field name '" + name + "'");
   }
   fieldName_ = name;
 }
 
 void TField::SetFieldKind(TFieldKind kind) {
   if (kind == fieldKind_) return;
-  if (dataSet_ && dataSet_->Active()) Fail("Cannot perform this operation on an open dataset");
+  if (dataSet_ && dataSet_->Active())
+    DatabaseError("Cannot perform this operation on an open dataset");
   fieldKind_ = kind;
 }
 
 void TField::SetSize(int size) {
-  if (size < 0) Fail("Field '" + DisplayName() + "' cannot have a negative size");
-  if (dataSet_ && dataSet_->Active()) Fail("Cannot perform this operation on an open dataset");
+  if (size < 0) DatabaseError("Field '" + DisplayName() + "' cannot have a negative size");
+  if (dataSet_ && dataSet_->Active())
+    DatabaseError("Cannot perform this operation on an open dataset");
   size_ = size;
 }
 
@@ -171,7 +172,7 @@ TField::ReadRef TField::Read() const {
 
 template <class Write>
 void TField::WriteData(Write&& write) {
-  if (!dataSet_ || !bound_) Fail("Dataset not in edit or insert mode");
+  if (!dataSet_ || !bound_) DatabaseError("Dataset not in edit or insert mode");
   dataSet_->BeginFieldWrite(*this);
   detail::RowStore* store;
   detail::RecId rec;
@@ -209,7 +210,7 @@ bool TField::IsNull() const {
 void TField::Clear() { WriteNull(); }
 
 void TField::ConversionError(const char* to) const {
-  Fail("Field '" + DisplayName() + "' cannot be used as " + to);
+  DatabaseError("Field '" + DisplayName() + "' cannot be used as " + to);
 }
 
 core::Variant TField::AsVariant() const { return core::Variant::Null(); }
@@ -320,7 +321,8 @@ TStringField::TStringField(core::TComponent* owner, TFieldType type) : TField(ow
 
 void TStringField::SetFixedChar(bool value) {
   if (DataType() == TFieldType::WideString) return;
-  if (DataSet() && DataSet()->Active()) Fail("Cannot perform this operation on an open dataset");
+  if (DataSet() && DataSet()->Active())
+    DatabaseError("Cannot perform this operation on an open dataset");
   SetDataType(value ? TFieldType::FixedChar : TFieldType::String);
 }
 
@@ -329,8 +331,8 @@ void TStringField::CheckLength(const std::string& value) const {
   if (Size() <= 0 || value.size() <= size_t(Size())) return;
   size_t bytes = text::GbkLength(value);
   if (bytes > size_t(Size()))
-    Fail("Value of field '" + DisplayName() + "' is too long: " + std::to_string(bytes) +
-         " bytes where the field holds " + std::to_string(Size()));
+    DatabaseError("Value of field '" + DisplayName() + "' is too long: " + std::to_string(bytes) +
+                  " bytes where the field holds " + std::to_string(Size()));
 }
 
 std::string TStringField::AsString() const {
@@ -402,8 +404,9 @@ void TWideStringField::CheckLength(const std::string& value) const {
   if (Size() <= 0 || value.size() <= size_t(Size())) return;
   size_t characters = CharacterCount(value);
   if (characters > size_t(Size()))
-    Fail("Value of field '" + DisplayName() + "' is too long: " + std::to_string(characters) +
-         " characters where the field holds " + std::to_string(Size()));
+    DatabaseError("Value of field '" + DisplayName() +
+                  "' is too long: " + std::to_string(characters) +
+                  " characters where the field holds " + std::to_string(Size()));
 }
 
 // ---- Numbers ----
@@ -458,8 +461,8 @@ void TIntegerField::SetAsInteger(int32_t value) {
   if (DataType() == TFieldType::Smallint) low = INT16_MIN, high = INT16_MAX;
   if (DataType() == TFieldType::Word) low = 0, high = UINT16_MAX;
   if (value < low || value > high)
-    Fail(std::to_string(value) + " is not a valid value for field '" + DisplayName() +
-         "'. The allowed range is " + std::to_string(low) + " to " + std::to_string(high));
+    DatabaseError(std::to_string(value) + " is not a valid value for field '" + DisplayName() +
+                  "'. The allowed range is " + std::to_string(low) + " to " + std::to_string(high));
   TFieldType type = DataType();
   WriteData([type, value](detail::RowStore& s, detail::RecId r, size_t c) {
     if (type == TFieldType::Smallint)
@@ -473,14 +476,16 @@ void TIntegerField::SetAsInteger(int32_t value) {
 
 void TIntegerField::SetAsLargeInt(int64_t value) {
   if (value < INT32_MIN || value > INT32_MAX)
-    Fail(std::to_string(value) + " is not a valid value for field '" + DisplayName() + "'");
+    DatabaseError(std::to_string(value) + " is not a valid value for field '" + DisplayName() +
+                  "'");
   SetAsInteger(static_cast<int32_t>(value));
 }
 
 void TIntegerField::SetAsFloat(double value) {
   double rounded = std::nearbyint(value);
   if (!(rounded >= INT32_MIN && rounded <= INT32_MAX))
-    Fail(core::FloatToStr(value) + " is not a valid value for field '" + DisplayName() + "'");
+    DatabaseError(core::FloatToStr(value) + " is not a valid value for field '" + DisplayName() +
+                  "'");
   SetAsInteger(static_cast<int32_t>(rounded));
 }
 
@@ -534,7 +539,8 @@ int32_t TLargeintField::AsInteger() const {
 void TLargeintField::SetAsFloat(double value) {
   double rounded = std::nearbyint(value);
   if (!(rounded >= -9.2233720368547758e18 && rounded < 9.2233720368547758e18))
-    Fail(core::FloatToStr(value) + " is not a valid value for field '" + DisplayName() + "'");
+    DatabaseError(core::FloatToStr(value) + " is not a valid value for field '" + DisplayName() +
+                  "'");
   SetAsLargeInt(static_cast<int64_t>(rounded));
 }
 
@@ -588,7 +594,8 @@ double TFloatField::AsFloat() const {
 // A value that is not a finite number has no place in an order or a file.
 void TFloatField::SetAsFloat(double value) {
   if (!std::isfinite(value))
-    Fail(core::FloatToStr(value) + " is not a valid value for field '" + DisplayName() + "'");
+    DatabaseError(core::FloatToStr(value) + " is not a valid value for field '" + DisplayName() +
+                  "'");
   WriteData(
       [value](detail::RowStore& s, detail::RecId r, size_t c) { s.Set<double>(r, c, value); });
 }
@@ -658,7 +665,8 @@ int64_t TBCDField::AsLargeInt() const { return static_cast<int64_t>(std::nearbyi
 
 void TBCDField::SetAsLargeInt(int64_t value) {
   if (value > INT64_MAX / 10000 || value < INT64_MIN / 10000)
-    Fail(std::to_string(value) + " is not a valid value for field '" + DisplayName() + "'");
+    DatabaseError(std::to_string(value) + " is not a valid value for field '" + DisplayName() +
+                  "'");
   SetAsCurrency(core::Currency{value * 10000});
 }
 
@@ -767,7 +775,7 @@ core::TDateTime TDateTimeField::AsDateTime() const {
 }
 
 void TDateTimeField::SetAsDateTime(core::TDateTime value) {
-  if (!std::isfinite(value.value)) Fail("Invalid date for field '" + DisplayName() + "'");
+  if (!std::isfinite(value.value)) DatabaseError("Invalid date for field '" + DisplayName() + "'");
   double days = DataType() == TFieldType::Date ? std::floor(value.value) : value.value;
   WriteData([days](detail::RowStore& s, detail::RecId r, size_t c) { s.Set<double>(r, c, days); });
 }
@@ -889,7 +897,7 @@ bool TDataSetField::IsNull() const {
 }
 
 void TDataSetField::SetAsVariant(const core::Variant&) {
-  Fail("Field '" + DisplayName() + "' cannot be modified");
+  DatabaseError("Field '" + DisplayName() + "' cannot be modified");
 }
 
 std::string TDataSetField::GetText(bool) const { return "(DATASET)"; }

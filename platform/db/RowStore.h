@@ -87,7 +87,6 @@ class RowStore {
   void MaybeCompact();
 
   size_t MemoryUsed() const;
-  size_t RecordSize() const { return recordSize_; }
 
  private:
   struct Column {

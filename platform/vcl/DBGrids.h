@@ -23,6 +23,7 @@
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/Grids.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/StdCtrls.h"
 
@@ -53,10 +54,6 @@ constexpr TDBGridKeyOptions GridKeyOption(TDBGridKeyOption o) {
   return 1u << static_cast<unsigned>(o);
 }
 
-// How a cell is drawn: the current cell is selected (and focused while the grid has the
-// focus); cells of fixed columns are fixed.
-using TGridDrawState = unsigned;
-constexpr TGridDrawState gdSelected = 1, gdFocused = 2, gdFixed = 4;
 
 struct TTitleImageAttributes {
   int ImageIndex = -1;  // -1: no image

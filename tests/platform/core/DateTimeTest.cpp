@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Exceptions.h"
+#include "platform/core/Variant.h"
 
 using namespace core;
 
@@ -51,6 +52,14 @@ TEST_F(DateTimeTest, EveryDayRoundTripsOverFourCenturies) {
     DateParts p = DecodeDate(TDateTime(serial));
     ASSERT_EQ(EncodeDate(p.year, p.month, p.day).value, serial);
   }
+}
+
+TEST_F(DateTimeTest, SerialsOutsideTheCalendarAreNoDate) {
+  for (double serial : {-693594.0, 2958466.0, 1e74, -1e74}) {
+    EXPECT_THROW(DecodeDate(TDateTime(serial)), EConvertError) << serial;
+    EXPECT_THROW(Variant(TDateTime(serial)).AsString(), EConvertError) << serial;
+  }
+  EXPECT_EQ(DecodeDate(TDateTime(2958465.5)).year, 9999);
 }
 
 struct ValidCase {

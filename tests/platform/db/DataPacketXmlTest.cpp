@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -17,9 +18,13 @@ using testing::Column;
 using testing::MakeItems;
 using Values = std::vector<std::string>;
 
+// Files go to the test's scratch folder (the system's temporary folder when run by hand).
 std::string WorkFile(const std::string& name) {
   const char* dir = std::getenv("ORM_TEST_WORK");
-  return (dir ? std::string(dir) + "/" : std::string()) + name;
+  std::filesystem::path folder =
+      dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path() / "db_tests";
+  std::filesystem::create_directories(folder);
+  return (folder / name).string();
 }
 
 std::string ReadAll(const std::string& path) {
@@ -84,6 +89,11 @@ TEST(DataPacketXml, EveryTypeRoundTripsWithNullsAndTheChangeLog) {
   AddItem(*MakeItems(), 0, "", 0);  // an unrelated dataset changes nothing here
 
   std::string xml = data->SaveToXml();
+  for (const char* type :
+       {"attrname=\"I2\" fieldtype=\"i2\"", "attrname=\"W\" fieldtype=\"string.uni\"",
+        "attrname=\"I8\" fieldtype=\"i8\"", "fieldtype=\"r8\" SUBTYPE=\"Money\"",
+        "fieldtype=\"bin.hex\" SUBTYPE=\"Text\""})
+    EXPECT_NE(xml.find(type), std::string::npos) << type;
   auto loaded = core::MakeOwned<TClientDataSet>(nullptr);
   loaded->LoadFromXml(xml);
   EXPECT_EQ(loaded->ChangeCount(), 2);

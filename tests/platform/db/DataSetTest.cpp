@@ -177,6 +177,18 @@ TEST(DataSetNavigation, BofEofRecNoAndBookmarks) {
   EXPECT_THROW(items->GotoBookmark(mark), core::EDatabaseError);
 }
 
+// The forms enable edit and delete when the dataset is not at both its beginning and end.
+TEST(DataSetNavigation, AfterTheFirstPostTheDataSetIsNoLongerAtBothEnds) {
+  auto items = MakeItems();
+  EXPECT_TRUE(items->Bof() && items->Eof());
+  AddItem(*items, 1, "a", 0);
+  EXPECT_FALSE(items->Bof() && items->Eof());
+  items->Next();
+  EXPECT_TRUE(items->Eof());
+  items->Delete();
+  EXPECT_TRUE(items->Bof() && items->Eof());
+}
+
 TEST(DataSetNavigation, InsertGoesBeforeTheCurrentRowAndAppendAfterTheLast) {
   auto items = MakeItems();
   AddItem(*items, 1, "a", 0);

@@ -256,13 +256,20 @@ TEST(NestedDesign, FreeingTheOwnerFreesEverythingInAnyOrder) {
     dsMain->SetDataSet(cdsMain);
     auto* dsBody1 = new TDataSource(module.get());
     dsBody1->SetDataSet(cdsBody1);
-    cdsMain->FieldDefs().Add("TA001", TFieldType::String, 10);
-    cdsMain->FieldDefs()
-        .Add("qryBody", TFieldType::DataSet)
-        .ChildDefs()
-        .Add("TB003", TFieldType::String, 8);
-    cdsMain->CreateDataSet();
     cdsBody1->SetDataSetField(qryBody);
+    if (detailFirst) {
+      cdsMain->FieldDefs().Add("TA001", TFieldType::String, 10);
+      cdsMain->FieldDefs()
+          .Add("qryBody", TFieldType::DataSet)
+          .ChildDefs()
+          .Add("TB003", TFieldType::String, 8);
+    } else {  // the persistent fields of master and detail say what the columns are
+      auto* date = new TStringField(module.get());
+      date->SetFieldName("TB003");
+      date->SetSize(8);
+      date->SetDataSet(cdsBody1);
+    }
+    cdsMain->CreateDataSet();
     cdsBody1->Open();
     cdsMain->Append();
     key->SetAsString("A");
