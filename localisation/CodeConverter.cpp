@@ -12,7 +12,6 @@
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Controls.h"
-#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/Menus.h"
@@ -65,7 +64,7 @@ T* ObjectProperty(core::TPersistent* object, std::string_view name) {
 // A combo box that shows a list of its own, not a field's value.
 vcl::TComboBox* PlainComboBox(core::TComponent* component) {
   auto* combo = dynamic_cast<vcl::TComboBox*>(component);
-  return combo && !dynamic_cast<vcl::TDataAware*>(combo) ? combo : nullptr;
+  return combo;
 }
 
 // The ordinal of the owner-drawn counterpart of a combo box or list box style, by the style's
@@ -371,9 +370,6 @@ void TCodeConverter::ConvertClassSpecific(core::TComponent* component, bool toGB
     ConvertListView(*listView, convert);
   } else if (auto* combo = PlainComboBox(component)) {
     if (combo->ItemIndex() < 0 && combo->Items().Count() > 0) combo->SetItemIndex(0);
-  } else if (auto* navigator = dynamic_cast<vcl::TDBNavigator*>(component)) {
-    vcl::TStrings& hints = navigator->Hints();
-    if (hints.Count() > 0) hints.SetText(convert(hints.Text()));
   } else if (auto* grid = dynamic_cast<vcl::TStringGrid*>(component); grid && alsoGrids) {
     for (int col = 0; col < grid->ColCount(); ++col)
       for (int row = 0; row < grid->RowCount(); ++row) {

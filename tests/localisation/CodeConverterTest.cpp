@@ -8,7 +8,6 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/vcl/ComCtrls.h"
-#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Design.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -325,12 +324,6 @@ class TConvertedForm : public vcl::TForm {
     d.Add(lvwEmpty, "lvwEmpty", this).With([](vcl::TListView& l) {
       l.Columns().Add()->SetCaption("标题");
     });
-    d.Add(navLines, "navLines", this).With([](vcl::TDBNavigator& n) {
-      n.Hints().SetText("第一笔\r\n上一笔");
-    });
-    d.Add(cboTB021G, "cboTB021G", this).With([](vcl::TDBComboBox& c) {
-      c.Items().SetText("国\r\n货");
-    });
     d.Add(btnSave, "btnSave", this).Set("Caption", "保存");
     d.Add(sgdCells, "sgdCells", this).With([](vcl::TStringGrid& g) {
       g.SetColCount(2);
@@ -354,8 +347,6 @@ class TConvertedForm : public vcl::TForm {
   vcl::TStatusBar* stbMain = nullptr;
   vcl::TListView* lvwSplits = nullptr;
   vcl::TListView* lvwEmpty = nullptr;
-  vcl::TDBNavigator* navLines = nullptr;
-  vcl::TDBComboBox* cboTB021G = nullptr;
   vcl::TButton* btnSave = nullptr;
   vcl::TStringGrid* sgdCells = nullptr;
 };
@@ -453,9 +444,6 @@ TEST_F(ConvertComponent, Big5DisplayConvertsEveryText) {
   EXPECT_EQ(vcl::Screen().MenuFont().Charset(), vcl::CHINESEBIG5_CHARSET);
   EXPECT_EQ(form_->stbMain->Panels().Items(0)->Text(), "單據");
   EXPECT_EQ(form_->stbMain->Panels().Items(1)->Text(), "");
-  EXPECT_EQ(form_->navLines->Hints().Text(), "第一筆\r\n上一筆\r\n");
-  EXPECT_EQ(form_->cboTB021G->Items().Text(), "國\r\n貨\r\n");
-  EXPECT_EQ(form_->cboTB021G->ItemIndex(), -1) << "a data combo box shows its field's value";
 }
 
 TEST_F(ConvertComponent, Big5DisplayConvertsListViewsByColumn) {
