@@ -235,7 +235,7 @@ void TBitCheckBox::PaintCaption(vcl::TCanvas& canvas, int imageWidth) {
     DrawAcceleratedText(canvas, rect, text, vcl::clBtnShadow);
   }
   if (Focused()) {
-    const vcl::TRect frame(rect.Left - 1, rect.Top - 1, rect.Right + 1, rect.Bottom + 1);
+    const vcl::TRect frame{rect.Left - 1, rect.Top - 1, rect.Right + 1, rect.Bottom + 1};
     canvas.DrawFocusRect(Clipped(frame, ClientRect()));
   }
 }

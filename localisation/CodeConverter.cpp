@@ -61,10 +61,11 @@ T* ObjectProperty(core::TPersistent* object, std::string_view name) {
   return dynamic_cast<T*>(core::GetObjectProp(object, name));
 }
 
-// A combo box that shows a list of its own, not a field's value.
+// A combo box that shows a list of its own, not a field's value: data-aware controls are
+// known by their published DataField.
 vcl::TComboBox* PlainComboBox(core::TComponent* component) {
   auto* combo = dynamic_cast<vcl::TComboBox*>(component);
-  return combo;
+  return combo && !core::FindProperty(combo, "DataField") ? combo : nullptr;
 }
 
 // The ordinal of the owner-drawn counterpart of a combo box or list box style, by the style's
@@ -370,6 +371,9 @@ void TCodeConverter::ConvertClassSpecific(core::TComponent* component, bool toGB
     ConvertListView(*listView, convert);
   } else if (auto* combo = PlainComboBox(component)) {
     if (combo->ItemIndex() < 0 && combo->Items().Count() > 0) combo->SetItemIndex(0);
+  } else if (auto* hints = ObjectProperty<vcl::TStrings>(component, "Hints")) {
+    // A data navigator: the hints of its buttons, one per line.
+    if (hints->Count() > 0) hints->SetText(convert(hints->Text()));
   } else if (auto* grid = dynamic_cast<vcl::TStringGrid*>(component); grid && alsoGrids) {
     for (int col = 0; col < grid->ColCount(); ++col)
       for (int row = 0; row < grid->RowCount(); ++row) {

@@ -67,7 +67,7 @@ class TCodeConverter : public core::TComponent {
   // Converts a window (or any component) and the components it owns: texts, fonts, list
   // styles and menus as UIMode asks. Nothing without a translator. With `useExclusions`, the
   // components named in Exclusions are left alone (see ConvertWithExclusions). `alsoGrids`
-  // adds the cells of string grids and the nodes of tree views.
+  // adds the cells of string grids.
   void ConvertComponent(core::TComponent* component, bool useExclusions, bool alsoGrids);
   // ConvertComponent with an exclusion list: each plain element names a component to leave
   // alone; an array element names a component followed by the properties to leave alone.
@@ -93,7 +93,7 @@ class TCodeConverter : public core::TComponent {
   // The properties every component gets converted, except those whose upper-case names occur
   // in `skipped`.
   void ConvertStandardProperties(core::TComponent* component, const std::string& skipped);
-  // The work for list views, combo boxes, navigators, tree views and string grids.
+  // The texts of list views, navigators and string grids, and the selection of combo boxes.
   void ConvertClassSpecific(core::TComponent* component, bool toGB, bool alsoGrids);
   const std::string* FindExclusion(const std::string& componentName) const;
 

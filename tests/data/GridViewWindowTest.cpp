@@ -1,5 +1,6 @@
-// Grid views as the user meets them: columns widened in a line grid are saved to the user's
-// view file and come back, in the saved order, the next time the window opens.
+// Grid views as the user meets them: a column widened in a line grid and the order the window
+// gave its columns are saved to the user's view file and come back the next time the window
+// opens.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -82,9 +83,10 @@ TEST_F(GridViewWindow, WidenedAndMovedColumnsComeBackInTheNextWindow) {
   {
     const auto form = OpenWindow();
     vcl::TwwDBGrid& grid = *form->gdBody1;
-    const int indicator = grid.FixedColCount() - grid.FixedCols();
-    // The user drags the border of the quantity column wider.
-    grid.IntfResizeColumn(indicator + 2, 200);
+    const int firstDataCol = grid.FixedColCount() - grid.FixedCols();
+    // The user drags the border of the quantity column wider ...
+    grid.IntfResizeColumn(firstDataCol + grid.ColumnIndexOf("TB003"), 200);
+    // ... and the window puts it first.
     form->cdsBody1->FieldByName("TB003")->SetIndex(0);
     ASSERT_EQ(form->ColumnFields(), (std::vector<std::string>{"TB003", "TB001", "TB002"}));
     SaveGridView("ORMANDX06C", form->cdsBody1, 0);
@@ -92,13 +94,13 @@ TEST_F(GridViewWindow, WidenedAndMovedColumnsComeBackInTheNextWindow) {
   EXPECT_NE(ReadFile("D:\\App\\c_Data\\ORMANDX06C.ugs").find("[cdsBody1_0]"), std::string::npos);
 
   const auto form = OpenWindow();
+  vcl::TwwDBGrid& grid = *form->gdBody1;
   EXPECT_EQ(form->ColumnFields(), (std::vector<std::string>{"TB001", "TB002", "TB003"}));
   LoadGridView("ORMANDX06C", form->cdsBody1, 0);
   EXPECT_EQ(form->ColumnFields(), (std::vector<std::string>{"TB003", "TB001", "TB002"}));
-  vcl::TwwDBGrid& grid = *form->gdBody1;
-  const int quantity = grid.ColumnIndexOf("TB003");
-  EXPECT_EQ(grid.Column(quantity).displayWidth, form->cdsBody1->FieldByName("TB003")->DisplayWidth());
-  EXPECT_GT(grid.Column(quantity).width, grid.Column(grid.ColumnIndexOf("TB001")).width);
+  // The width comes back in whole characters of the grid's font.
+  const int charWidth = vcl::CurrentTextMetrics().TextWidth(grid.Font(), "0");
+  EXPECT_NEAR(grid.Column(grid.ColumnIndexOf("TB003")).width, 200, charWidth);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Design.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
@@ -324,6 +326,13 @@ class TConvertedForm : public vcl::TForm {
     d.Add(lvwEmpty, "lvwEmpty", this).With([](vcl::TListView& l) {
       l.Columns().Add()->SetCaption("标题");
     });
+    d.Add(navLines, "navLines", this).With([](vcl::TDBNavigator& n) {
+      n.Hints().SetText("第一笔\r\n上一笔");
+    });
+    d.Add(cboTB021G, "cboTB021G", this).Set("DataField", "TB021").With([](vcl::TDBComboBox& c) {
+      c.Items().SetText("国\r\n货");
+    });
+    d.Add(gdBody1, "gdBody1", this);
     d.Add(btnSave, "btnSave", this).Set("Caption", "保存");
     d.Add(sgdCells, "sgdCells", this).With([](vcl::TStringGrid& g) {
       g.SetColCount(2);
@@ -347,6 +356,9 @@ class TConvertedForm : public vcl::TForm {
   vcl::TStatusBar* stbMain = nullptr;
   vcl::TListView* lvwSplits = nullptr;
   vcl::TListView* lvwEmpty = nullptr;
+  vcl::TDBNavigator* navLines = nullptr;
+  vcl::TDBComboBox* cboTB021G = nullptr;
+  vcl::TwwDBGrid* gdBody1 = nullptr;
   vcl::TButton* btnSave = nullptr;
   vcl::TStringGrid* sgdCells = nullptr;
 };
@@ -444,6 +456,11 @@ TEST_F(ConvertComponent, Big5DisplayConvertsEveryText) {
   EXPECT_EQ(vcl::Screen().MenuFont().Charset(), vcl::CHINESEBIG5_CHARSET);
   EXPECT_EQ(form_->stbMain->Panels().Items(0)->Text(), "單據");
   EXPECT_EQ(form_->stbMain->Panels().Items(1)->Text(), "");
+  EXPECT_EQ(form_->navLines->Hints().Text(), "第一筆\r\n上一筆\r\n");
+  EXPECT_EQ(form_->cboTB021G->Items().Text(), "國\r\n貨\r\n");
+  EXPECT_EQ(form_->cboTB021G->ItemIndex(), -1) << "a data combo box shows its field's value";
+  EXPECT_EQ(form_->gdBody1->TitleFont().Charset(), vcl::CHINESEBIG5_CHARSET);
+  EXPECT_EQ(form_->gdBody1->Font().Name(), "SimSun");
 }
 
 TEST_F(ConvertComponent, Big5DisplayConvertsListViewsByColumn) {
