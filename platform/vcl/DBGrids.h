@@ -54,7 +54,6 @@ constexpr TDBGridKeyOptions GridKeyOption(TDBGridKeyOption o) {
   return 1u << static_cast<unsigned>(o);
 }
 
-
 struct TTitleImageAttributes {
   int ImageIndex = -1;  // -1: no image
   TAlignment Alignment = TAlignment::taRightJustify;
