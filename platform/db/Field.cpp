@@ -213,51 +213,40 @@ void TField::ConversionError(const char* to) const {
   DatabaseError("Field '" + DisplayName() + "' cannot be used as " + to);
 }
 
+// The value through one of the variant's conversions; null reads as the type's empty value.
+template <class T>
+T TField::Converted(T (core::Variant::*convert)() const, const char* kind) const {
+  if (IsNull()) return T();
+  try {
+    return (AsVariant().*convert)();
+  } catch (const core::EVariantError&) {
+    ConversionError(kind);
+  }
+}
+
 core::Variant TField::AsVariant() const { return core::Variant::Null(); }
 
 void TField::SetAsVariant(const core::Variant&) { ConversionError("a value"); }
 
 std::string TField::AsString() const {
-  if (IsNull()) return "";
-  try {
-    return AsVariant().AsString();
-  } catch (const core::EVariantError&) {
-    ConversionError("a text");
-  }
+  return Converted<std::string>(&core::Variant::AsString, "a text");
 }
 
 void TField::SetAsString(const std::string& value) { SetAsVariant(value); }
 
 int32_t TField::AsInteger() const {
-  if (IsNull()) return 0;
-  try {
-    return AsVariant().AsInteger();
-  } catch (const core::EVariantError&) {
-    ConversionError("an integer");
-  }
+  return Converted<int32_t>(&core::Variant::AsInteger, "an integer");
 }
 
 void TField::SetAsInteger(int32_t value) { SetAsVariant(value); }
 
 int64_t TField::AsLargeInt() const {
-  if (IsNull()) return 0;
-  try {
-    return AsVariant().AsInt64();
-  } catch (const core::EVariantError&) {
-    ConversionError("an integer");
-  }
+  return Converted<int64_t>(&core::Variant::AsInt64, "an integer");
 }
 
 void TField::SetAsLargeInt(int64_t value) { SetAsVariant(value); }
 
-double TField::AsFloat() const {
-  if (IsNull()) return 0;
-  try {
-    return AsVariant().AsDouble();
-  } catch (const core::EVariantError&) {
-    ConversionError("a number");
-  }
-}
+double TField::AsFloat() const { return Converted<double>(&core::Variant::AsDouble, "a number"); }
 
 void TField::SetAsFloat(double value) { SetAsVariant(value); }
 
@@ -266,24 +255,12 @@ core::Currency TField::AsCurrency() const { return core::Currency::FromDouble(As
 void TField::SetAsCurrency(core::Currency value) { SetAsVariant(value); }
 
 core::TDateTime TField::AsDateTime() const {
-  if (IsNull()) return core::TDateTime();
-  try {
-    return AsVariant().AsDateTime();
-  } catch (const core::EVariantError&) {
-    ConversionError("a date");
-  }
+  return Converted<core::TDateTime>(&core::Variant::AsDateTime, "a date");
 }
 
 void TField::SetAsDateTime(core::TDateTime value) { SetAsVariant(value); }
 
-bool TField::AsBoolean() const {
-  if (IsNull()) return false;
-  try {
-    return AsVariant().AsBoolean();
-  } catch (const core::EVariantError&) {
-    ConversionError("a Boolean");
-  }
-}
+bool TField::AsBoolean() const { return Converted<bool>(&core::Variant::AsBoolean, "a Boolean"); }
 
 void TField::SetAsBoolean(bool value) { SetAsVariant(value); }
 

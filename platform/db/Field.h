@@ -114,6 +114,8 @@ class TField : public core::TComponent {
   virtual std::string GetText(bool displayText) const;
   virtual int DefaultWidth() const { return 10; }
   [[noreturn]] void ConversionError(const char* to) const;
+  template <class T>
+  T Converted(T (core::Variant::*convert)() const, const char* kind) const;
   void SetDataType(TFieldType type) { dataType_ = type; }
   // Tells the controls of an open dataset that the field's presentation changed.
   void LayoutChanged();
