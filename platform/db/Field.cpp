@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
@@ -14,6 +15,15 @@
 namespace db {
 
 namespace {
+
+// The nearest integer (ties to even), or nothing when it does not fit the type.
+template <class Int>
+std::optional<Int> RoundToInteger(double value) {
+  double rounded = std::nearbyint(value);
+  constexpr double low = static_cast<double>(std::numeric_limits<Int>::min());
+  if (!(rounded >= low && rounded < -low)) return std::nullopt;
+  return static_cast<Int>(rounded);
+}
 
 bool IsInteger(const core::Variant& v) {
   return v.Type() == core::VarType::Smallint || v.Type() == core::VarType::Integer ||
@@ -211,6 +221,20 @@ void TField::Clear() { WriteNull(); }
 
 void TField::ConversionError(const char* to) const {
   DatabaseError("Field '" + DisplayName() + "' cannot be used as " + to);
+}
+
+void TField::InvalidValue(const std::string& valueText) const {
+  DatabaseError(valueText + " is not a valid value for field '" + DisplayName() + "'");
+}
+
+bool TField::ClearOrSetText(const core::Variant& value) {
+  if (value.IsEmptyOrNull())
+    Clear();
+  else if (value.IsString())
+    SetAsString(value.StringRef());
+  else
+    return false;
+  return true;
 }
 
 // The value through one of the variant's conversions; null reads as the type's empty value.
@@ -452,18 +476,14 @@ void TIntegerField::SetAsInteger(int32_t value) {
 }
 
 void TIntegerField::SetAsLargeInt(int64_t value) {
-  if (value < INT32_MIN || value > INT32_MAX)
-    DatabaseError(std::to_string(value) + " is not a valid value for field '" + DisplayName() +
-                  "'");
+  if (value < INT32_MIN || value > INT32_MAX) InvalidValue(std::to_string(value));
   SetAsInteger(static_cast<int32_t>(value));
 }
 
 void TIntegerField::SetAsFloat(double value) {
-  double rounded = std::nearbyint(value);
-  if (!(rounded >= INT32_MIN && rounded <= INT32_MAX))
-    DatabaseError(core::FloatToStr(value) + " is not a valid value for field '" + DisplayName() +
-                  "'");
-  SetAsInteger(static_cast<int32_t>(rounded));
+  std::optional<int32_t> rounded = RoundToInteger<int32_t>(value);
+  if (!rounded) InvalidValue(core::FloatToStr(value));
+  SetAsInteger(*rounded);
 }
 
 core::Variant TIntegerField::AsVariant() const {
@@ -473,11 +493,8 @@ core::Variant TIntegerField::AsVariant() const {
 }
 
 void TIntegerField::SetAsVariant(const core::Variant& value) {
-  if (value.IsEmptyOrNull())
-    Clear();
-  else if (value.IsString())
-    SetAsString(value.StringRef());
-  else if (IsInteger(value))
+  if (ClearOrSetText(value)) return;
+  if (IsInteger(value))
     SetAsLargeInt(value.AsInt64());
   else
     SetAsFloat(value.AsDouble());
@@ -514,11 +531,9 @@ int32_t TLargeintField::AsInteger() const {
 }
 
 void TLargeintField::SetAsFloat(double value) {
-  double rounded = std::nearbyint(value);
-  if (!(rounded >= -9.2233720368547758e18 && rounded < 9.2233720368547758e18))
-    DatabaseError(core::FloatToStr(value) + " is not a valid value for field '" + DisplayName() +
-                  "'");
-  SetAsLargeInt(static_cast<int64_t>(rounded));
+  std::optional<int64_t> rounded = RoundToInteger<int64_t>(value);
+  if (!rounded) InvalidValue(core::FloatToStr(value));
+  SetAsLargeInt(*rounded);
 }
 
 core::Variant TLargeintField::AsVariant() const {
@@ -527,11 +542,8 @@ core::Variant TLargeintField::AsVariant() const {
 }
 
 void TLargeintField::SetAsVariant(const core::Variant& value) {
-  if (value.IsEmptyOrNull())
-    Clear();
-  else if (value.IsString())
-    SetAsString(value.StringRef());
-  else if (IsInteger(value))
+  if (ClearOrSetText(value)) return;
+  if (IsInteger(value))
     SetAsLargeInt(value.AsInt64());
   else
     SetAsFloat(value.AsDouble());
@@ -570,24 +582,19 @@ double TFloatField::AsFloat() const {
 
 // A value that is not a finite number has no place in an order or a file.
 void TFloatField::SetAsFloat(double value) {
-  if (!std::isfinite(value))
-    DatabaseError(core::FloatToStr(value) + " is not a valid value for field '" + DisplayName() +
-                  "'");
+  if (!std::isfinite(value)) InvalidValue(core::FloatToStr(value));
   WriteData(
       [value](detail::RowStore& s, detail::RecId r, size_t c) { s.Set<double>(r, c, value); });
 }
 
 int32_t TFloatField::AsInteger() const {
-  double rounded = std::nearbyint(AsFloat());
-  if (!(rounded >= INT32_MIN && rounded <= INT32_MAX)) ConversionError("an integer");
-  return static_cast<int32_t>(rounded);
+  if (std::optional<int32_t> rounded = RoundToInteger<int32_t>(AsFloat())) return *rounded;
+  ConversionError("an integer");
 }
 
 int64_t TFloatField::AsLargeInt() const {
-  double rounded = std::nearbyint(AsFloat());
-  if (!(rounded >= -9.2233720368547758e18 && rounded < 9.2233720368547758e18))
-    ConversionError("an integer");
-  return static_cast<int64_t>(rounded);
+  if (std::optional<int64_t> rounded = RoundToInteger<int64_t>(AsFloat())) return *rounded;
+  ConversionError("an integer");
 }
 
 core::Variant TFloatField::AsVariant() const {
@@ -596,12 +603,7 @@ core::Variant TFloatField::AsVariant() const {
 }
 
 void TFloatField::SetAsVariant(const core::Variant& value) {
-  if (value.IsEmptyOrNull())
-    Clear();
-  else if (value.IsString())
-    SetAsString(value.StringRef());
-  else
-    SetAsFloat(value.AsDouble());
+  if (!ClearOrSetText(value)) SetAsFloat(value.AsDouble());
 }
 
 std::string TFloatField::AsString() const { return IsNull() ? "" : core::FloatToStr(AsFloat()); }
@@ -633,17 +635,17 @@ void TBCDField::SetAsCurrency(core::Currency value) {
 }
 
 int32_t TBCDField::AsInteger() const {
-  double rounded = std::nearbyint(AsFloat());
-  if (!(rounded >= INT32_MIN && rounded <= INT32_MAX)) ConversionError("an integer");
-  return static_cast<int32_t>(rounded);
+  if (std::optional<int32_t> rounded = RoundToInteger<int32_t>(AsFloat())) return *rounded;
+  ConversionError("an integer");
 }
 
-int64_t TBCDField::AsLargeInt() const { return static_cast<int64_t>(std::nearbyint(AsFloat())); }
+int64_t TBCDField::AsLargeInt() const {
+  if (std::optional<int64_t> rounded = RoundToInteger<int64_t>(AsFloat())) return *rounded;
+  ConversionError("an integer");
+}
 
 void TBCDField::SetAsLargeInt(int64_t value) {
-  if (value > INT64_MAX / 10000 || value < INT64_MIN / 10000)
-    DatabaseError(std::to_string(value) + " is not a valid value for field '" + DisplayName() +
-                  "'");
+  if (value > INT64_MAX / 10000 || value < INT64_MIN / 10000) InvalidValue(std::to_string(value));
   SetAsCurrency(core::Currency{value * 10000});
 }
 
@@ -653,12 +655,7 @@ core::Variant TBCDField::AsVariant() const {
 }
 
 void TBCDField::SetAsVariant(const core::Variant& value) {
-  if (value.IsEmptyOrNull())
-    Clear();
-  else if (value.IsString())
-    SetAsString(value.StringRef());
-  else
-    SetAsCurrency(value.AsCurrency());
+  if (!ClearOrSetText(value)) SetAsCurrency(value.AsCurrency());
 }
 
 std::string TBCDField::AsString() const { return IsNull() ? "" : core::FloatToStr(AsFloat()); }
@@ -703,12 +700,7 @@ core::Variant TBooleanField::AsVariant() const {
 }
 
 void TBooleanField::SetAsVariant(const core::Variant& value) {
-  if (value.IsEmptyOrNull())
-    Clear();
-  else if (value.IsString())
-    SetAsString(value.StringRef());
-  else
-    SetAsBoolean(value.AsBoolean());
+  if (!ClearOrSetText(value)) SetAsBoolean(value.AsBoolean());
 }
 
 std::string TBooleanField::AsString() const { return IsNull() ? "" : Part(AsBoolean()); }
@@ -763,12 +755,7 @@ core::Variant TDateTimeField::AsVariant() const {
 }
 
 void TDateTimeField::SetAsVariant(const core::Variant& value) {
-  if (value.IsEmptyOrNull())
-    Clear();
-  else if (value.IsString())
-    SetAsString(value.StringRef());
-  else
-    SetAsDateTime(value.AsDateTime());
+  if (!ClearOrSetText(value)) SetAsDateTime(value.AsDateTime());
 }
 
 std::string TDateTimeField::AsString() const {

@@ -114,6 +114,10 @@ class TField : public core::TComponent {
   virtual std::string GetText(bool displayText) const;
   virtual int DefaultWidth() const { return 10; }
   [[noreturn]] void ConversionError(const char* to) const;
+  [[noreturn]] void InvalidValue(const std::string& valueText) const;
+  // Null or Empty clears the field and text goes through the text conversion; false for any
+  // other value, which the caller assigns by its type.
+  bool ClearOrSetText(const core::Variant& value);
   template <class T>
   T Converted(T (core::Variant::*convert)() const, const char* kind) const;
   void SetDataType(TFieldType type) { dataType_ = type; }
