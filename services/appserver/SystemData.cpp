@@ -98,6 +98,8 @@ const std::vector<QueryDefinition>& BuiltInQueryDefinitions() {
        "SELECT MB002, MB003, MB006, MB004, MB007, MB005, MB008, MB009, MB010, MB011, MB012, "
        "MB013, MB014, MB015 FROM INVMB WHERE MB001 = ?1",
        ""},
+      // The item's document for viewing: document number and version.
+      {"INVMB", "12", 'C', "SELECT MB001, MB016 FROM INVMB WHERE MB001 = ?1", ""},
       {"INVMB", "01", 'L', "SELECT MB001, MB002, MB003, MB004 FROM INVMB ORDER BY MB001",
        "品号,品名,规格,单位"},
       {"INVMB", "63", 'L', "SELECT MB001, MB002, MB003, MB004 FROM INVMB ORDER BY MB001",

@@ -59,8 +59,9 @@ TEST_F(ServerFunctionsTest, EveryMessageOfThePlanScreensHasAText) {
 
 TEST_F(ServerFunctionsTest, PhrasesOfTheUserComeInTheirOrder) {
   Variant phrases = server->Call("GetPhrases", {"planner"});
-  ASSERT_EQ(phrases.ElementCount(), 2);
+  ASSERT_EQ(phrases.ElementCount(), 5);
   EXPECT_EQ(phrases[0].AsString(), "请供应商尽快交货");
+  EXPECT_EQ(phrases[4].AsString(), "样品确认后再下单");
   EXPECT_EQ(server->Call("GetPhrases", {"nobody"}).ElementCount(), 0);
 }
 
@@ -232,7 +233,7 @@ TEST_F(ServerFunctionsTest, SimpleSqlRunsOneReadOnlyStatementWithPrefixesResolve
     EXPECT_THROW(Counter("SimpleSql", VarArrayOf({refused, "A", options.database, "N"})),
                  core::EDatabaseError)
         << refused;
-  EXPECT_EQ(Value("SELECT COUNT(*) FROM ADMMB").AsInteger(), 2);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM ADMMB").AsInteger(), 6);
   // The attachment keys of a program: a table whose name is also a word of the language.
   db->Execute(
       "INSERT INTO ATTACH (CompanyID, Parent, KeyValues, FileName) VALUES ('DEMO', 'ORMANDX06', "
