@@ -46,6 +46,8 @@ WorkManagerSettings ReadWorkManagerSettings(const std::string& profilePath) {
   s.productId = ini.ReadInteger("Work Manager", "ProductID", 3);
   std::string clientFolder = win::ExtractFilePath(profilePath);
   s.helpFolder = ini.ReadString("Work Manager", "HelpFolder", clientFolder + "Help/");
+  s.documentFolder = ini.ReadString("Documents", "Folder", clientFolder + "Documents/");
+  s.attachFolder = ini.ReadString("Attachments", "Folder", clientFolder + "Attach/");
   s.translation.toTraditional =
       ini.ReadString("Work Manager", "GBToBig5", s.translation.toTraditional);
   s.translation.toSimplified =

@@ -41,6 +41,11 @@ struct WorkManagerSettings {
   int productId = 3;       // "Work Manager": ProductID, the edition number
   std::string helpFolder;  // "Work Manager": HelpFolder, default the client folder + "Help\"
   TranslatorSettings translation;  // "Work Manager": GBToBig5 and Big5ToGB (OpenCC files)
+  // For the automation servers of this machine: "Documents": Folder, the document store
+  // (default the client folder + "Documents/"); "Attachments": Folder, where attached files
+  // are kept (default the client folder + "Attach/").
+  std::string documentFolder;
+  std::string attachFolder;
 };
 
 // The settings of this machine's installation: the client profile "HarrowC.ini" in the

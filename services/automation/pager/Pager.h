@@ -1,0 +1,48 @@
+#pragma once
+// "KeltPagerC.Class1": a small window that sends a note about a document to another user of
+// the suite. ShowSendPallas (var UserID, [CompanyID, ProgramID], key condition, unused) opens
+// it with the document named in the text; Send stores the note for the recipient on the
+// application server (a recipient who is not a user of the suite is refused and the window
+// stays open); the answer is 0 when a note was sent, -1 when the user cancelled.
+#include <string>
+
+#include "platform/core/Dispatch.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace automation {
+
+inline constexpr const char* kPagerClass = "KeltPagerC.Class1";
+
+struct PagerNote {
+  std::string from, company, program, keys;
+};
+
+class TfrmPager : public vcl::TForm {
+  ORM_CLASS_NO_PROPERTIES(TfrmPager, vcl::TForm)
+ public:
+  explicit TfrmPager(vcl::TComponent* owner);
+  void Start(PagerNote note);
+
+  vcl::TLabel* lblTo = nullptr;
+  vcl::TEdit* edTo = nullptr;
+  vcl::TMemo* memText = nullptr;
+  vcl::TPanel* pnlButtons = nullptr;
+  vcl::TButton* btnSend = nullptr;
+  vcl::TButton* btnCancel = nullptr;
+
+  void btnSendClick(vcl::TObject* sender);
+
+ private:
+  PagerNote note_;
+};
+
+class Pager : public core::DispatchObject {
+ public:
+  Pager();
+};
+
+void RegisterPagerClass();
+
+}  // namespace automation
