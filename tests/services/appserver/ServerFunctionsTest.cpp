@@ -307,5 +307,34 @@ TEST_F(ServerFunctionsTest, WorkflowJobIsQueuedOnceAndItsHistoryComesAsXml) {
   EXPECT_THROW(Counter("NoSuchFunction", VarArrayOf({})), core::EOleException);
 }
 
+TEST_F(ServerFunctionsTest, AttachmentsAndStatusChangesRefuseWhatTheyCannotStore) {
+  Variant key = VarArrayOf({"DEMO", "ORMANDX06", "M250101||MAT00001"});
+  auto add = [&](const std::string& file) {
+    return Counter("AttachAdd", VarArrayOf({"DEMO", "ORMANDX06", "M250101||MAT00001", file, ""}))
+        .AsInteger();
+  };
+  EXPECT_EQ(add("a.pdf"), 0);
+  EXPECT_EQ(add("a.pdf"), 1);
+  EXPECT_EQ(add(""), 2);
+  EXPECT_EQ(add(std::string(300, 'x')), 2);  // longer than the column
+  EXPECT_EQ(Counter("AttachList", key).ElementCount(), 1);
+  EXPECT_EQ(Counter("AttachRemove", VarArrayOf({"DEMO", "ORMANDX06", "M250101||MAT00001", "a.pdf"}))
+                .AsInteger(),
+            1);
+  EXPECT_EQ(Counter("AttachList", key).ElementCount(), 0);
+  // A program without document status, and keys that name no document.
+  EXPECT_EQ(
+      Counter("StatusTxn", VarArrayOf({"NOPROGRAM", "DO", VarArrayOf({"A"}), 1, "", "x"}))[1][1]
+          .AsString(),
+      "200131");
+  EXPECT_EQ(Counter("StatusTxn",
+                    VarArrayOf({"ORMANDX06", "DO", VarArrayOf({"NONE", "NONE"}), 1, "", "x"}))[1][1]
+                .AsString(),
+            "200133");
+  EXPECT_EQ(Counter("SendPager", VarArrayOf({"planner", "nobody", "DEMO", "ORMANDX06", "", "x"}))
+                .AsInteger(),
+            1);
+}
+
 }  // namespace
 }  // namespace appserver::testing

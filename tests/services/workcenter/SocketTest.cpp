@@ -1,0 +1,35 @@
+// The work manager on a machine without the embedded server: any address but 127.0.0.1 goes
+// to the server program over the socket, proving the installation's shared secret.
+#include <gtest/gtest.h>
+
+#include "platform/win/Registry.h"
+#include "tests/services/appserver/ServerProcess.h"
+#include "tests/services/workcenter/WorkCenterFixture.h"
+
+namespace workcenter::testing {
+namespace {
+
+using core::Arg;
+using core::VarArrayOf;
+using core::Variant;
+
+TEST_F(WorkCenterTest, ServicesReachTheServerProgramOverTheSocket) {
+  win::SetRegistryFile(files.registryFile);  // where the shared secret is found
+  appserver::testing::ServerProcess server(files.serverProfile, options.folder + "/server.log");
+  WorkManagerSettings remote = settings;
+  remote.server = {"localhost", server.Port()};
+  WorkManager overSocket(remote);
+  overSocket.Call("Connect");
+  EXPECT_EQ(overSocket.Call("GetMessage", {"E", "000003"}).AsString(), "[%s]必须输入!");
+  auto validator = overSocket.Call("Com_Validator").AsDispatch();
+  Variant database = options.database, keys = VarArrayOf({"W01"}), row;
+  EXPECT_TRUE(validator
+                  ->Call("CheckValue",
+                         {"CMSMC", "01", Arg::ByRef(database), Arg::ByRef(keys), Arg::ByRef(row)})
+                  .AsBoolean());
+  EXPECT_EQ(row[0].AsString(), "原料仓");
+  win::SetRegistryFile("");
+}
+
+}  // namespace
+}  // namespace workcenter::testing
