@@ -88,6 +88,9 @@ class WorkbookObject : public core::DispatchObject {
     AddProperty("FullName", [this](core::Params&) { return core::Variant(book_->fileName); });
     AddMethod("SaveAs", [this, saved](core::Params& p) {
       std::string file = core::VarToStr(p[0]);
+      if (book_->opened)
+        throw core::EOleException("A workbook opened from " + book_->fileName +
+                                  " cannot be saved: its cells were not read");
       WriteXlsx(*book_, win::ToNativePath(file));
       book_->fileName = file;
       saved();
@@ -200,6 +203,7 @@ core::DispatchPtr ExcelApplication::WorkbooksObject() {
         if (!win::FileExists(file)) throw core::EOleException("Cannot find " + file);
         auto book = app_->AddBook();
         book->fileName = file;
+        book->opened = true;
         if (app_->visible_) app_->ShowBook(*book);
         return Wrap(book);
       });

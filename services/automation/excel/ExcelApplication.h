@@ -36,6 +36,8 @@ struct WorkbookData {
   std::vector<SheetData> sheets;
   int activeSheet = 0;
   std::string fileName;  // Windows or native path; empty until saved or opened
+  // Opened from a file: its cells were never read, so it must not be saved over anything.
+  bool opened = false;
 };
 
 // Writes a workbook as an .xlsx file at a native path; raises EOleException on failure.

@@ -111,8 +111,12 @@ TEST_F(ExcelTest, OpenRemembersATextFileAndFailuresRaise) {
   std::string text = folder + "/export.xls";
   std::ofstream(text) << "品号\t品名\nMAT00001\t电阻\n";
   app->Put("Visible", true);
-  books->Call("Open", {text});
+  auto opened = books->Call("Open", {text}).AsDispatch();
   EXPECT_EQ(Opened(), text + "\n");
+  // Its cells were never read: saving it would overwrite the file with nothing.
+  EXPECT_THROW(opened->Call("SaveAs", {text}), core::EOleException);
+  std::ifstream in(text);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "品号\t品名\nMAT00001\t电阻\n");
   auto book = books->Call("Add").AsDispatch();
   EXPECT_THROW(book->Call("SaveAs", {folder + "/no/such/folder/book.xls"}), core::EOleException);
   EXPECT_THROW(Cell(*book->Get("ActiveSheet").AsDispatch(), 0, 1), core::EOleException);
