@@ -25,18 +25,14 @@ bool ParseDateText(const std::string& text, core::TDateTime& date) {
          core::TryStrToInt(t.substr(6, 2), d) && core::TryEncodeDate(y, m, d, date);
 }
 
-TfrmInputDate::TfrmInputDate(TComponent* owner) : TForm(owner) {
+TfrmInputDate::TfrmInputDate(TComponent* owner) : TServiceDialog(owner) {
   TDesigner d(this);
   d.Self()
       .Set("Name", "frmInputDate")
       .Set("Caption", "日期")
       .Set("ClientWidth", 260)
       .Set("ClientHeight", 250)
-      .Set("Position", "poScreenCenter")
       .Set("BorderStyle", "bsDialog")
-      .Set("KeyPreview", true)
-      .Set("Font.Name", "宋体")
-      .Set("Font.Height", -13)
       .On("OnKeyDown", "FormKeyDown");
   d.Add(pnlTop, "pnlTop", this).Set("Align", "alTop").Set("Height", 36).Set("Caption", "");
   d.Add(edDate, "edDate", pnlTop)
@@ -46,22 +42,6 @@ TfrmInputDate::TfrmInputDate(TComponent* owner) : TForm(owner) {
       .Set("MaxLength", 8)
       .On("OnChange", "edDateChange");
   d.Add(lblMonth, "lblMonth", pnlTop).Set("Left", 120).Set("Top", 10).Set("Caption", "");
-  d.Add(pnlButtons, "pnlButtons", this)
-      .Set("Align", "alBottom")
-      .Set("Height", 41)
-      .Set("Caption", "");
-  d.Add(btnOK, "btnOK", pnlButtons)
-      .Set("Left", 90)
-      .Set("Top", 8)
-      .Set("Caption", "确定")
-      .Set("Default", true)
-      .Set("ModalResult", mrOk);
-  d.Add(btnCancel, "btnCancel", pnlButtons)
-      .Set("Left", 176)
-      .Set("Top", 8)
-      .Set("Caption", "取消")
-      .Set("Cancel", true)
-      .Set("ModalResult", mrCancel);
   d.Add(gdDays, "gdDays", this)
       .Set("Align", "alClient")
       .Set("ColCount", 7)

@@ -7,14 +7,14 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/StdCtrls.h"
+#include "services/workcenter/ServiceDialog.h"
 
 namespace workcenter {
 
-class TfrmInputDate : public vcl::TForm {
-  ORM_CLASS_NO_PROPERTIES(TfrmInputDate, vcl::TForm)
+class TfrmInputDate : public TServiceDialog {
+  ORM_CLASS_NO_PROPERTIES(TfrmInputDate, TServiceDialog)
  public:
   explicit TfrmInputDate(vcl::TComponent* owner);
 
@@ -28,9 +28,6 @@ class TfrmInputDate : public vcl::TForm {
   vcl::TEdit* edDate = nullptr;
   vcl::TLabel* lblMonth = nullptr;
   vcl::TStringGrid* gdDays = nullptr;
-  vcl::TPanel* pnlButtons = nullptr;
-  vcl::TButton* btnOK = nullptr;
-  vcl::TButton* btnCancel = nullptr;
 
   void FormKeyDown(vcl::TObject* sender, uint16_t& key, vcl::TShiftState shift);
   void edDateChange(vcl::TObject* sender);

@@ -5,6 +5,7 @@
 #include "platform/core/Strings.h"
 #include "platform/vcl/Design.h"
 #include "platform/win/System.h"
+#include "services/workcenter/Arguments.h"
 #include "services/workcenter/ServerSession.h"
 
 namespace workcenter {
@@ -16,27 +17,16 @@ namespace {
 constexpr const char* kMark = "√";
 constexpr int kPageRows = 10;
 
-std::string Shown(const core::Variant& v) { return v.IsArray() ? "" : core::VarToStr(v); }
-
-std::vector<core::Variant> ElementsOf(const core::Variant& v) {
-  if (!v.IsArray() || v.DimCount() != 1) return {};
-  return {v.Elements().begin(), v.Elements().end()};
-}
-
 }  // namespace
 
-TfrmF2Window::TfrmF2Window(TComponent* owner) : TForm(owner) {
+TfrmF2Window::TfrmF2Window(TComponent* owner) : TServiceDialog(owner) {
   TDesigner d(this);
   d.Self()
       .Set("Name", "frmF2Window")
       .Set("Caption", "查询")
       .Set("ClientWidth", 560)
       .Set("ClientHeight", 380)
-      .Set("Position", "poScreenCenter")
       .Set("BorderStyle", "bsSizeable")
-      .Set("KeyPreview", true)
-      .Set("Font.Name", "宋体")
-      .Set("Font.Height", -13)
       .On("OnKeyDown", "FormKeyDown");
   d.Add(pnlFilter, "pnlFilter", this).Set("Align", "alTop").Set("Height", 36).Set("Caption", "");
   d.Add(lblFilter, "lblFilter", pnlFilter).Set("Left", 8).Set("Top", 10).Set("Caption", "查找");
@@ -45,22 +35,8 @@ TfrmF2Window::TfrmF2Window(TComponent* owner) : TForm(owner) {
       .Set("Top", 6)
       .Set("Width", 260)
       .On("OnChange", "edFilterChange");
-  d.Add(pnlButtons, "pnlButtons", this)
-      .Set("Align", "alBottom")
-      .Set("Height", 41)
-      .Set("Caption", "");
-  d.Add(btnOK, "btnOK", pnlButtons)
-      .Set("Left", 380)
-      .Set("Top", 8)
-      .Set("Caption", "确定")
-      .Set("Default", true)
-      .On("OnClick", "btnOKClick");
-  d.Add(btnCancel, "btnCancel", pnlButtons)
-      .Set("Left", 468)
-      .Set("Top", 8)
-      .Set("Caption", "取消")
-      .Set("Cancel", true)
-      .Set("ModalResult", mrCancel);
+  // OK chooses only when the filter left a row.
+  d.Change(btnOK).Set("ModalResult", mrNone).On("OnClick", "btnOKClick");
   d.Add(gdRows, "gdRows", this)
       .Set("Align", "alClient")
       .Set("FixedCols", 1)
@@ -96,7 +72,7 @@ void TfrmF2Window::ApplyFilter() {
     const std::vector<core::Variant>& row = rows_[i];
     bool keep = text.empty();
     for (size_t c = 0; c < row.size() && !keep; ++c)
-      keep = core::UpperCase(Shown(row[c])).find(text) != std::string::npos;
+      keep = core::UpperCase(ArgText(row[c])).find(text) != std::string::npos;
     if (keep) visible_.push_back(i);
   }
   FillGrid();
@@ -115,7 +91,8 @@ void TfrmF2Window::FillGrid() {
     gdRows->SetCells(0, r, shown && marked_[visible_[index]] ? kMark : "");
     for (size_t c = 0; c < columns; ++c) {
       const std::vector<core::Variant>* row = shown ? &rows_[visible_[index]] : nullptr;
-      gdRows->SetCells(static_cast<int>(c + 1), r, row && c < row->size() ? Shown((*row)[c]) : "");
+      gdRows->SetCells(static_cast<int>(c + 1), r,
+                       row && c < row->size() ? ArgText((*row)[c]) : "");
     }
   }
   gdRows->SetRow(1);

@@ -9,9 +9,9 @@
 
 #include "platform/core/Variant.h"
 #include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/StdCtrls.h"
+#include "services/workcenter/ServiceDialog.h"
 
 namespace workcenter {
 
@@ -25,8 +25,8 @@ struct LookupRequest {
   bool multiSelect = false;
 };
 
-class TfrmF2Window : public vcl::TForm {
-  ORM_CLASS_NO_PROPERTIES(TfrmF2Window, vcl::TForm)
+class TfrmF2Window : public TServiceDialog {
+  ORM_CLASS_NO_PROPERTIES(TfrmF2Window, TServiceDialog)
  public:
   explicit TfrmF2Window(vcl::TComponent* owner);
 
@@ -44,9 +44,6 @@ class TfrmF2Window : public vcl::TForm {
   vcl::TLabel* lblFilter = nullptr;
   vcl::TEdit* edFilter = nullptr;
   vcl::TStringGrid* gdRows = nullptr;
-  vcl::TPanel* pnlButtons = nullptr;
-  vcl::TButton* btnOK = nullptr;
-  vcl::TButton* btnCancel = nullptr;
 
   void FormKeyDown(vcl::TObject* sender, uint16_t& key, vcl::TShiftState shift);
   void edFilterChange(vcl::TObject* sender);

@@ -9,18 +9,14 @@ namespace workcenter {
 
 using namespace vcl;
 
-TfrmPhrase::TfrmPhrase(TComponent* owner) : TForm(owner) {
+TfrmPhrase::TfrmPhrase(TComponent* owner) : TServiceDialog(owner) {
   TDesigner d(this);
   d.Self()
       .Set("Name", "frmPhrase")
       .Set("Caption", "常用语")
       .Set("ClientWidth", 360)
       .Set("ClientHeight", 300)
-      .Set("Position", "poScreenCenter")
       .Set("BorderStyle", "bsSizeable")
-      .Set("KeyPreview", true)
-      .Set("Font.Name", "宋体")
-      .Set("Font.Height", -13)
       .On("OnKeyDown", "FormKeyDown");
   d.Add(pnlFilter, "pnlFilter", this).Set("Align", "alTop").Set("Height", 36).Set("Caption", "");
   d.Add(edFilter, "edFilter", pnlFilter)
@@ -28,22 +24,6 @@ TfrmPhrase::TfrmPhrase(TComponent* owner) : TForm(owner) {
       .Set("Top", 6)
       .Set("Width", 340)
       .On("OnChange", "edFilterChange");
-  d.Add(pnlButtons, "pnlButtons", this)
-      .Set("Align", "alBottom")
-      .Set("Height", 41)
-      .Set("Caption", "");
-  d.Add(btnOK, "btnOK", pnlButtons)
-      .Set("Left", 188)
-      .Set("Top", 8)
-      .Set("Caption", "确定")
-      .Set("Default", true)
-      .Set("ModalResult", mrOk);
-  d.Add(btnCancel, "btnCancel", pnlButtons)
-      .Set("Left", 274)
-      .Set("Top", 8)
-      .Set("Caption", "取消")
-      .Set("Cancel", true)
-      .Set("ModalResult", mrCancel);
   d.Add(lbPhrases, "lbPhrases", this)
       .Set("Align", "alClient")
       .On("OnDblClick", "lbPhrasesDblClick");

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "services/workcenter/ServiceDialog.h"
 
 namespace workcenter {
 
-class TfrmPhrase : public vcl::TForm {
-  ORM_CLASS_NO_PROPERTIES(TfrmPhrase, vcl::TForm)
+class TfrmPhrase : public TServiceDialog {
+  ORM_CLASS_NO_PROPERTIES(TfrmPhrase, TServiceDialog)
  public:
   explicit TfrmPhrase(vcl::TComponent* owner);
 
@@ -24,9 +24,6 @@ class TfrmPhrase : public vcl::TForm {
   vcl::TPanel* pnlFilter = nullptr;
   vcl::TEdit* edFilter = nullptr;
   vcl::TListBox* lbPhrases = nullptr;
-  vcl::TPanel* pnlButtons = nullptr;
-  vcl::TButton* btnOK = nullptr;
-  vcl::TButton* btnCancel = nullptr;
 
   void FormKeyDown(vcl::TObject* sender, uint16_t& key, vcl::TShiftState shift);
   void edFilterChange(vcl::TObject* sender);

@@ -56,19 +56,20 @@ core::Variant ServerSession::Phrases(const std::string& user) const {
 
 bool ServerSession::CheckValue(const std::string& table, const std::string& kind,
                                const core::Variant& keys, core::Variant& result) const {
-  core::Variant database = signIn_.database, params = keys;
-  return server_
-      ->Call("CheckValue", {table, kind, core::Arg::ByRef(database), core::Arg::ByRef(params),
-                            core::Arg::ByRef(result)})
-      .AsBoolean();
+  return Validate("CheckValue", table, kind, keys, result);
 }
 
 bool ServerSession::QueryData(const std::string& table, const std::string& kind,
                               const core::Variant& keys, core::Variant& result) const {
+  return Validate("QueryData", table, kind, keys, result);
+}
+
+bool ServerSession::Validate(const char* method, const std::string& table, const std::string& kind,
+                             const core::Variant& keys, core::Variant& result) const {
   core::Variant database = signIn_.database, params = keys;
   return server_
-      ->Call("QueryData", {table, kind, core::Arg::ByRef(database), core::Arg::ByRef(params),
-                           core::Arg::ByRef(result)})
+      ->Call(method, {table, kind, core::Arg::ByRef(database), core::Arg::ByRef(params),
+                      core::Arg::ByRef(result)})
       .AsBoolean();
 }
 

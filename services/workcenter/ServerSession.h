@@ -51,6 +51,10 @@ class ServerSession {
   core::Variant Counter(const std::string& name, const core::Variant& params) const;
 
  private:
+  // CheckValue or QueryData: (Table, Kind, var DataBase, var Params, var Result).
+  bool Validate(const char* method, const std::string& table, const std::string& kind,
+                const core::Variant& keys, core::Variant& result) const;
+
   core::DispatchPtr server_;
   SignIn signIn_;
 };

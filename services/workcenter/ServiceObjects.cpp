@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
+#include "services/workcenter/Arguments.h"
 #include "services/workcenter/DatePicker.h"
 #include "services/workcenter/LookupWindow.h"
 #include "services/workcenter/PhrasePicker.h"
@@ -10,15 +11,6 @@
 namespace workcenter {
 
 namespace {
-
-std::string Text(const core::Variant& v) {
-  return v.IsArray() || v.Type() == core::VarType::Dispatch ? "" : core::VarToStr(v);
-}
-
-core::Variant ElementOf(const core::Variant& array, int i) {
-  if (!array.IsArray() || array.DimCount() != 1 || i >= array.ElementCount()) return {};
-  return array[array.LowBound() + i];
-}
 
 bool Flag(const core::Variant& v) {
   if (v.IsEmptyOrNull() || v.IsArray()) return false;
@@ -44,7 +36,7 @@ class DatePicker : public ServiceObject {
   explicit DatePicker(std::shared_ptr<WorkState> state) : ServiceObject(std::move(state)) {
     AddMethod("ShowInputDay", [](core::Params& p) {
       const core::Variant& args = p[0];
-      return core::Variant(RunDatePicker(Text(ElementOf(args, 1)), Flag(ElementOf(args, 0))));
+      return core::Variant(RunDatePicker(ElementText(args, 1), Flag(ElementOf(args, 0))));
     });
   }
 };
@@ -53,7 +45,7 @@ class VarManager : public ServiceObject {
  public:
   explicit VarManager(std::shared_ptr<WorkState> state) : ServiceObject(std::move(state)) {
     AddMethod("GetSysInfo", [this](core::Params& p) {
-      std::string company = Text(p.Optional(0));
+      std::string company = ArgText(p.Optional(0));
       return Session().SystemValues(company.empty() ? Session().Context().company : company);
     });
   }
@@ -64,20 +56,20 @@ class Validator : public ServiceObject {
   explicit Validator(std::shared_ptr<WorkState> state) : ServiceObject(std::move(state)) {
     AddMethod("CheckValue", [this](core::Params& p) {
       core::Variant row;
-      bool found = Session().CheckValue(Text(p[0]), Text(p[1]), p[3], row);
+      bool found = Session().CheckValue(ArgText(p[0]), ArgText(p[1]), p[3], row);
       p[4] = row;
       return core::Variant(found);
     });
     AddMethod("QueryData", [this](core::Params& p) {
       core::Variant rows;
-      bool found = Session().QueryData(Text(p[0]), Text(p[1]), p[3], rows);
+      bool found = Session().QueryData(ArgText(p[0]), ArgText(p[1]), p[3], rows);
       p[4] = rows;
       return core::Variant(found);
     });
     AddMethod("QueryMaxSeq", [this](core::Params& p) {
       core::Variant number;
-      bool found =
-          Session().QueryMaxSeq(Text(p[0]), Text(p[1]), p[2], Text(p[3]), Text(p[4]), number);
+      bool found = Session().QueryMaxSeq(ArgText(p[0]), ArgText(p[1]), p[2], ArgText(p[3]),
+                                         ArgText(p[4]), number);
       p[6] = found ? number : core::Variant("unKnow");
       return core::Variant(found);
     });
@@ -98,11 +90,11 @@ class LookupWindow : public ServiceObject {
       if (!args.IsArray() || args.ElementCount() < 5)
         throw core::EOleException("F2GetData takes [table, query code, keys, flag, text, ...]");
       LookupRequest request;
-      request.table = Text(ElementOf(args, 0));
-      request.kind = Text(ElementOf(args, 1));
+      request.table = ElementText(args, 0);
+      request.kind = ElementText(args, 1);
       request.keys = ElementOf(args, 2);
       request.multiSelect = Flag(ElementOf(args, 3));
-      request.text = Text(ElementOf(args, 4));
+      request.text = ElementText(args, 4);
       return RunLookupWindow(Session(), request);
     });
   }
@@ -112,13 +104,13 @@ class PhrasePicker : public ServiceObject {
  public:
   explicit PhrasePicker(std::shared_ptr<WorkState> state) : ServiceObject(std::move(state)) {
     AddMethod("GetPhrase2", [this](core::Params& p) {
-      std::string user = Text(p[0]);
+      std::string user = ArgText(p[0]);
       std::vector<std::string> phrases;
       core::Variant list = Session().Phrases(user.empty() ? Session().Context().user : user);
       if (list.IsArray())
-        for (const core::Variant& phrase : list.Elements()) phrases.push_back(Text(phrase));
+        for (const core::Variant& phrase : list.Elements()) phrases.push_back(ArgText(phrase));
       std::string chosen;
-      if (!RunPhrasePicker(std::move(phrases), Text(p[3]), chosen))
+      if (!RunPhrasePicker(std::move(phrases), ArgText(p[3]), chosen))
         return core::Variant(static_cast<int32_t>(-1));
       p[3] = chosen;
       return core::Variant(static_cast<int32_t>(0));
@@ -130,29 +122,26 @@ class Counter : public ServiceObject {
  public:
   explicit Counter(std::shared_ptr<WorkState> state) : ServiceObject(std::move(state)) {
     AddMethod("GETCOUNTER",
-              [this](core::Params& p) { return Session().Counter(Text(p[0]), p[1]); });
+              [this](core::Params& p) { return Session().Counter(ArgText(p[0]), p[1]); });
   }
 };
 
 }  // namespace
 
-core::DispatchPtr MakeDatePicker(std::shared_ptr<WorkState> state) {
-  return std::make_shared<DatePicker>(std::move(state));
+const std::vector<std::string>& ServiceObjectNames() {
+  static const std::vector<std::string> names = {"Com_InputDate", "Com_VarManager", "Com_Validator",
+                                                 "Com_F2Window",  "Com_Phrase",     "Com_Counter"};
+  return names;
 }
-core::DispatchPtr MakeVarManager(std::shared_ptr<WorkState> state) {
-  return std::make_shared<VarManager>(std::move(state));
-}
-core::DispatchPtr MakeValidator(std::shared_ptr<WorkState> state) {
-  return std::make_shared<Validator>(std::move(state));
-}
-core::DispatchPtr MakeLookupWindow(std::shared_ptr<WorkState> state) {
-  return std::make_shared<LookupWindow>(std::move(state));
-}
-core::DispatchPtr MakePhrasePicker(std::shared_ptr<WorkState> state) {
-  return std::make_shared<PhrasePicker>(std::move(state));
-}
-core::DispatchPtr MakeCounter(std::shared_ptr<WorkState> state) {
-  return std::make_shared<Counter>(std::move(state));
+
+core::DispatchPtr MakeServiceObject(const std::string& name, std::shared_ptr<WorkState> state) {
+  if (name == "Com_InputDate") return std::make_shared<DatePicker>(std::move(state));
+  if (name == "Com_VarManager") return std::make_shared<VarManager>(std::move(state));
+  if (name == "Com_Validator") return std::make_shared<Validator>(std::move(state));
+  if (name == "Com_F2Window") return std::make_shared<LookupWindow>(std::move(state));
+  if (name == "Com_Phrase") return std::make_shared<PhrasePicker>(std::move(state));
+  if (name == "Com_Counter") return std::make_shared<Counter>(std::move(state));
+  core::RaiseUnknownMember(name);
 }
 
 }  // namespace workcenter

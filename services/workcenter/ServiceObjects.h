@@ -4,6 +4,8 @@
 // work manager's sign-in at the time of the call, so an object obtained before the sign-in
 // works once it is made.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/core/Dispatch.h"
 
@@ -11,20 +13,21 @@ namespace workcenter {
 
 struct WorkState;
 
-// ShowInputDay ([Flag, Text, DataBase]): the chosen date "YYYYMMDD", '' when cancelled.
-core::DispatchPtr MakeDatePicker(std::shared_ptr<WorkState> state);
-// GetSysInfo (var CompanyID): [0, i] name, [1, i] value of every system value.
-core::DispatchPtr MakeVarManager(std::shared_ptr<WorkState> state);
-// CheckValue / QueryData (Table, Kind, var DataBase, var Params, var Result): Boolean;
-// QueryMaxSeq (var Table, var KeyFields, var Keys, var DateText, var ProgramID, var DataBase,
-// var Result): Boolean; property ProductID.
-core::DispatchPtr MakeValidator(std::shared_ptr<WorkState> state);
-// F2GetData ([Table, Kind, Keys, Flag3, Text, CompanyID, DataBase, Handle, 1, Flag9,
-// ProductID]): the chosen rows, Empty when cancelled.
-core::DispatchPtr MakeLookupWindow(std::shared_ptr<WorkState> state);
-// GetPhrase2 (UserID, CompanyID, Handle, var Text): 0 with Text := the phrase, -1 cancelled.
-core::DispatchPtr MakePhrasePicker(std::shared_ptr<WorkState> state);
-// GETCOUNTER (var Name, var Params, [CompanyID, DataBase]): the server function's answer.
-core::DispatchPtr MakeCounter(std::shared_ptr<WorkState> state);
+// The objects by the work manager's method names, and what each answers:
+//   Com_InputDate  ShowInputDay ([Flag, Text, DataBase]): the chosen date "YYYYMMDD", ''
+//                  when cancelled.
+//   Com_VarManager GetSysInfo (var CompanyID): [0, i] name, [1, i] value of every system value.
+//   Com_Validator  CheckValue / QueryData (Table, Kind, var DataBase, var Params, var Result):
+//                  Boolean; QueryMaxSeq (var Table, var KeyFields, var Keys, var DateText,
+//                  var ProgramID, var DataBase, var Result): Boolean; property ProductID.
+//   Com_F2Window   F2GetData ([Table, Kind, Keys, Flag3, Text, CompanyID, DataBase, Handle, 1,
+//                  Flag9, ProductID]): the chosen rows, Empty when cancelled.
+//   Com_Phrase     GetPhrase2 (UserID, CompanyID, Handle, var Text): 0 with Text := the phrase,
+//                  -1 when cancelled.
+//   Com_Counter    GETCOUNTER (var Name, var Params, [CompanyID, DataBase]): the server
+//                  function's answer.
+const std::vector<std::string>& ServiceObjectNames();
+// Raises EOleError for a name not in the list.
+core::DispatchPtr MakeServiceObject(const std::string& name, std::shared_ptr<WorkState> state);
 
 }  // namespace workcenter

@@ -7,21 +7,12 @@
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
 #include "platform/win/System.h"
+#include "services/workcenter/Arguments.h"
 #include "services/workcenter/ServiceObjects.h"
 
 namespace workcenter {
 
 namespace {
-
-std::string Text(const core::Variant& v) {
-  return v.IsArray() || v.Type() == core::VarType::Dispatch ? "" : core::VarToStr(v);
-}
-
-// Element i of an array, Empty when there is none.
-core::Variant ElementOf(const core::Variant& array, int i) {
-  if (!array.IsArray() || array.DimCount() != 1 || i >= array.ElementCount()) return {};
-  return array[array.LowBound() + i];
-}
 
 std::string InstalledClientPath() {
   if (auto key = win::RegistryKey::OpenLocalMachine("Software\\Kelt\\Harrow"))
@@ -113,13 +104,13 @@ int WorkManager::ExecWork(const core::Variant& info, const core::Variant& args,
   out = core::Variant();
   ProgramRequest request;
   request.program =
-      core::UpperCase(core::Trim(info.IsArray() ? Text(ElementOf(info, 2)) : Text(info)));
+      core::UpperCase(core::Trim(info.IsArray() ? ElementText(info, 2) : ArgText(info)));
   request.args = args;
   request.options = options;
   if (request.program.empty() || !state_->session) return kProgramUnknown;
   request.signIn = state_->session->Context();
   if (info.IsArray()) {
-    std::string user = Text(ElementOf(info, 0)), company = Text(ElementOf(info, 1));
+    std::string user = ElementText(info, 0), company = ElementText(info, 1);
     if (!user.empty()) request.signIn.user = user;
     if (!company.empty()) request.signIn.company = company;
   }
@@ -140,9 +131,9 @@ void WorkManager::RegisterMembers() {
     SignIn signIn = state_->settings.standAlone;
     core::Variant given = p.Optional(0);
     if (given.IsArray()) {
-      signIn = {Text(ElementOf(given, 0)), Text(ElementOf(given, 1)), Text(ElementOf(given, 2))};
+      signIn = {ElementText(given, 0), ElementText(given, 1), ElementText(given, 2)};
     } else if (p.Count() >= 3) {
-      signIn = {Text(p[0]), Text(p[1]), Text(p[2])};
+      signIn = {ArgText(p[0]), ArgText(p[1]), ArgText(p[2])};
     }
     Connect(signIn);
     return core::Variant(static_cast<int32_t>(0));
@@ -153,12 +144,13 @@ void WorkManager::RegisterMembers() {
         return core::Variant(static_cast<int32_t>(state_->settings.productId));
       },
       [this](const core::Variant& v) { state_->settings.productId = v.AsInteger(); });
-  AddMethod("GetMessage",
-            [this](core::Params& p) { return core::Variant(GetMessage(Text(p[0]), Text(p[1]))); });
+  AddMethod("GetMessage", [this](core::Params& p) {
+    return core::Variant(GetMessage(ArgText(p[0]), ArgText(p[1])));
+  });
   AddMethod("CallHelp", [this](core::Params& p) {
     core::Variant topic = p[0];
-    std::string prefix = topic.IsArray() ? Text(ElementOf(topic, 0)) : Text(topic);
-    std::string name = topic.IsArray() ? Text(ElementOf(topic, 1)) : Text(p.Optional(1));
+    std::string prefix = topic.IsArray() ? ElementText(topic, 0) : ArgText(topic);
+    std::string name = topic.IsArray() ? ElementText(topic, 1) : ArgText(p.Optional(1));
     return core::Variant(CallHelp(prefix, name));
   });
   // (var Info, var Args, var Options, var Kind, var Out)
@@ -174,17 +166,10 @@ void WorkManager::RegisterMembers() {
             [this](core::Params& p) { return state_->Translation().ToSimplified(p[0]); });
   AddMethod("GBtoBig5",
             [this](core::Params& p) { return state_->Translation().ToTraditional(p[0]); });
-  AddMethod("Com_InputDate",
-            [this](core::Params&) { return core::Variant(MakeDatePicker(state_)); });
-  AddMethod("Com_VarManager",
-            [this](core::Params&) { return core::Variant(MakeVarManager(state_)); });
-  AddMethod("Com_Validator",
-            [this](core::Params&) { return core::Variant(MakeValidator(state_)); });
-  AddMethod("Com_F2Window",
-            [this](core::Params&) { return core::Variant(MakeLookupWindow(state_)); });
-  AddMethod("Com_Phrase",
-            [this](core::Params&) { return core::Variant(MakePhrasePicker(state_)); });
-  AddMethod("Com_Counter", [this](core::Params&) { return core::Variant(MakeCounter(state_)); });
+  for (const std::string& name : ServiceObjectNames())
+    AddMethod(name, [this, name](core::Params&) {
+      return core::Variant(MakeServiceObject(name, state_));
+    });
 }
 
 void RegisterInstalledWorkManagerClass() {

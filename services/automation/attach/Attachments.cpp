@@ -8,20 +8,16 @@
 #include "platform/win/Paths.h"
 #include "platform/win/System.h"
 #include "services/automation/Session.h"
+#include "services/workcenter/Arguments.h"
 #include "services/workcenter/WorkManager.h"
 
 namespace automation {
 
 using namespace vcl;
 namespace fs = std::filesystem;
+using workcenter::ElementText;
 
 namespace {
-
-std::string ElementText(const core::Variant& array, int i) {
-  if (!array.IsArray() || array.DimCount() != 1 || i >= array.ElementCount()) return "";
-  const core::Variant& v = array[array.LowBound() + i];
-  return v.IsArray() ? "" : core::VarToStr(v);
-}
 
 std::string Hex(const std::string& text) {
   static const char digits[] = "0123456789abcdef";
@@ -36,43 +32,34 @@ std::string AttachTarget::RecordFolder() const {
   return (fs::path(win::ToNativePath(folder)) / Hex(company) / Hex(program) / Hex(keys)).string();
 }
 
-TfrmAttach::TfrmAttach(TComponent* owner) : TForm(owner) {
+TfrmAttach::TfrmAttach(TComponent* owner) : TServiceDialog(owner) {
   TDesigner d(this);
   d.Self()
       .Set("Name", "frmAttach")
       .Set("Caption", "附件")
       .Set("ClientWidth", 420)
-      .Set("ClientHeight", 300)
-      .Set("Position", "poScreenCenter")
-      .Set("Font.Name", "宋体")
-      .Set("Font.Height", -13);
+      .Set("ClientHeight", 300);
   d.Add(pnlAdd, "pnlAdd", this).Set("Align", "alTop").Set("Height", 36).Set("Caption", "");
   d.Add(edFile, "edFile", pnlAdd).Set("Left", 8).Set("Top", 6).Set("Width", 320);
   d.Add(btnAdd, "btnAdd", pnlAdd)
       .Set("Left", 336)
       .Set("Top", 4)
       .Set("Caption", "加入")
+      .Set("Default", true)
       .On("OnClick", "btnAddClick");
-  d.Add(pnlButtons, "pnlButtons", this)
-      .Set("Align", "alBottom")
-      .Set("Height", 41)
-      .Set("Caption", "");
   d.Add(btnOpen, "btnOpen", pnlButtons)
-      .Set("Left", 160)
-      .Set("Top", 8)
+      .Set("Align", "alLeft")
+      .Set("Width", 86)
       .Set("Caption", "打开")
       .On("OnClick", "btnOpenClick");
   d.Add(btnDelete, "btnDelete", pnlButtons)
-      .Set("Left", 246)
-      .Set("Top", 8)
+      .Set("Align", "alLeft")
+      .Set("Width", 86)
       .Set("Caption", "删除")
       .On("OnClick", "btnDeleteClick");
-  d.Add(btnClose, "btnClose", pnlButtons)
-      .Set("Left", 332)
-      .Set("Top", 8)
-      .Set("Caption", "关闭")
-      .Set("Cancel", true)
-      .Set("ModalResult", mrOk);
+  // One button closes the window; nothing is left to cancel. Enter adds the typed file.
+  d.Change(btnOK).Set("Caption", "关闭").Set("Cancel", true).Set("Default", false);
+  d.Change(btnCancel).Set("Visible", false);
   d.Add(lbFiles, "lbFiles", this).Set("Align", "alClient").On("OnDblClick", "btnOpenClick");
   d.Handler("btnAddClick", &TfrmAttach::btnAddClick);
   d.Handler("btnOpenClick", &TfrmAttach::btnOpenClick);

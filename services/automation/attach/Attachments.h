@@ -9,8 +9,8 @@
 
 #include "platform/core/Dispatch.h"
 #include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "services/workcenter/ServiceDialog.h"
 
 namespace automation {
 
@@ -24,8 +24,8 @@ struct AttachTarget {
   std::string RecordFolder() const;
 };
 
-class TfrmAttach : public vcl::TForm {
-  ORM_CLASS_NO_PROPERTIES(TfrmAttach, vcl::TForm)
+class TfrmAttach : public workcenter::TServiceDialog {
+  ORM_CLASS_NO_PROPERTIES(TfrmAttach, workcenter::TServiceDialog)
  public:
   explicit TfrmAttach(vcl::TComponent* owner);
   void Start(AttachTarget target);
@@ -34,10 +34,8 @@ class TfrmAttach : public vcl::TForm {
   vcl::TPanel* pnlAdd = nullptr;
   vcl::TEdit* edFile = nullptr;
   vcl::TButton* btnAdd = nullptr;
-  vcl::TPanel* pnlButtons = nullptr;
   vcl::TButton* btnOpen = nullptr;
   vcl::TButton* btnDelete = nullptr;
-  vcl::TButton* btnClose = nullptr;
 
   void btnAddClick(vcl::TObject* sender);
   void btnOpenClick(vcl::TObject* sender);

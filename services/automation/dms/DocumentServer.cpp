@@ -5,6 +5,7 @@
 #include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 #include "platform/win/System.h"
+#include "services/workcenter/Arguments.h"
 #include "services/workcenter/WorkManager.h"
 
 namespace automation {
@@ -21,19 +22,14 @@ bool IsPlainName(const std::string& name) {
   return true;
 }
 
-std::string Text(const core::Variant& array, int i) {
-  if (!array.IsArray() || array.DimCount() != 1 || i >= array.ElementCount()) return "";
-  const core::Variant& v = array[array.LowBound() + i];
-  return v.IsArray() ? "" : core::VarToStr(v);
-}
-
 }  // namespace
 
 DocumentServer::DocumentServer(std::string storeFolder) : storeFolder_(std::move(storeFolder)) {
   AddMethod("CheckOut", [this](core::Params& p) {
     std::string copy;
-    int result = CheckOut(core::Trim(Text(p[0], 1)), core::Trim(Text(p[0], 2)),
-                          core::Trim(Text(p[0], 3)), copy);
+    int result = CheckOut(core::Trim(workcenter::ElementText(p[0], 1)),
+                          core::Trim(workcenter::ElementText(p[0], 2)),
+                          core::Trim(workcenter::ElementText(p[0], 3)), copy);
     if (p.Count() > 1) p[1] = result >= 0 ? core::VarArrayOf({copy}) : core::Variant();
     return core::Variant(static_cast<int32_t>(result));
   });

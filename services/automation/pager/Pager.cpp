@@ -4,35 +4,23 @@
 #include "platform/vcl/Design.h"
 #include "platform/vcl/Dialogs.h"
 #include "services/automation/Session.h"
+#include "services/workcenter/Arguments.h"
 
 namespace automation {
 
 using namespace vcl;
 
-namespace {
+using workcenter::ArgText;
+using workcenter::ElementText;
 
-std::string Text(const core::Variant& v) {
-  return v.IsArray() || v.Type() == core::VarType::Dispatch ? "" : core::VarToStr(v);
-}
-
-std::string ElementText(const core::Variant& array, int i) {
-  if (!array.IsArray() || array.DimCount() != 1 || i >= array.ElementCount()) return "";
-  return Text(array[array.LowBound() + i]);
-}
-
-}  // namespace
-
-TfrmPager::TfrmPager(TComponent* owner) : TForm(owner) {
+TfrmPager::TfrmPager(TComponent* owner) : TServiceDialog(owner) {
   TDesigner d(this);
   d.Self()
       .Set("Name", "frmPager")
       .Set("Caption", "Kelt Pager")
       .Set("ClientWidth", 360)
       .Set("ClientHeight", 220)
-      .Set("Position", "poScreenCenter")
-      .Set("BorderStyle", "bsDialog")
-      .Set("Font.Name", "宋体")
-      .Set("Font.Height", -13);
+      .Set("BorderStyle", "bsDialog");
   d.Add(lblTo, "lblTo", this).Set("Left", 8).Set("Top", 12).Set("Caption", "收件人");
   d.Add(edTo, "edTo", this).Set("Left", 64).Set("Top", 8).Set("Width", 120);
   d.Add(memText, "memText", this)
@@ -40,21 +28,8 @@ TfrmPager::TfrmPager(TComponent* owner) : TForm(owner) {
       .Set("Top", 40)
       .Set("Width", 344)
       .Set("Height", 128);
-  d.Add(pnlButtons, "pnlButtons", this)
-      .Set("Align", "alBottom")
-      .Set("Height", 41)
-      .Set("Caption", "");
-  d.Add(btnSend, "btnSend", pnlButtons)
-      .Set("Left", 188)
-      .Set("Top", 8)
-      .Set("Caption", "发送")
-      .On("OnClick", "btnSendClick");
-  d.Add(btnCancel, "btnCancel", pnlButtons)
-      .Set("Left", 274)
-      .Set("Top", 8)
-      .Set("Caption", "取消")
-      .Set("Cancel", true)
-      .Set("ModalResult", mrCancel);
+  // Send closes the window only when the note was stored.
+  d.Change(btnOK).Set("Caption", "发送").Set("ModalResult", mrNone).On("OnClick", "btnSendClick");
   d.Self().With([this](TfrmPager& f) { f.SetActiveControl(edTo); });
   d.Handler("btnSendClick", &TfrmPager::btnSendClick);
 }
@@ -81,7 +56,8 @@ void TfrmPager::btnSendClick(TObject*) {
 
 Pager::Pager() {
   AddMethod("ShowSendPallas", [](core::Params& p) {
-    PagerNote note{Text(p[0]), ElementText(p[1], 0), ElementText(p[1], 1), Text(p.Optional(2))};
+    PagerNote note{ArgText(p[0]), ElementText(p[1], 0), ElementText(p[1], 1),
+                   ArgText(p.Optional(2))};
     core::Owned<TfrmPager> window(Create<TfrmPager>(nullptr));
     window->Start(std::move(note));
     return core::Variant(static_cast<int32_t>(window->ShowModal() == mrOk ? 0 : -1));

@@ -7,9 +7,8 @@
 #include <string>
 
 #include "platform/core/Dispatch.h"
-#include "platform/vcl/ExtCtrls.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
+#include "services/workcenter/ServiceDialog.h"
 
 namespace automation {
 
@@ -19,8 +18,8 @@ struct PagerNote {
   std::string from, company, program, keys;
 };
 
-class TfrmPager : public vcl::TForm {
-  ORM_CLASS_NO_PROPERTIES(TfrmPager, vcl::TForm)
+class TfrmPager : public workcenter::TServiceDialog {
+  ORM_CLASS_NO_PROPERTIES(TfrmPager, workcenter::TServiceDialog)
  public:
   explicit TfrmPager(vcl::TComponent* owner);
   void Start(PagerNote note);
@@ -28,9 +27,6 @@ class TfrmPager : public vcl::TForm {
   vcl::TLabel* lblTo = nullptr;
   vcl::TEdit* edTo = nullptr;
   vcl::TMemo* memText = nullptr;
-  vcl::TPanel* pnlButtons = nullptr;
-  vcl::TButton* btnSend = nullptr;
-  vcl::TButton* btnCancel = nullptr;
 
   void btnSendClick(vcl::TObject* sender);
 

@@ -2,18 +2,16 @@
 
 #include "platform/core/Strings.h"
 #include "services/automation/Session.h"
+#include "services/workcenter/Arguments.h"
 
 namespace automation {
 
+using workcenter::ElementsOf;
+
 namespace {
 
-std::vector<core::Variant> Elements(const core::Variant& v) {
-  if (!v.IsArray() || v.DimCount() != 1) return {};
-  return {v.Elements().begin(), v.Elements().end()};
-}
-
 std::string Text(const std::vector<core::Variant>& values, size_t index) {
-  return index < values.size() && !values[index].IsArray() ? core::VarToStr(values[index]) : "";
+  return index < values.size() ? workcenter::ArgText(values[index]) : "";
 }
 
 }  // namespace
@@ -35,8 +33,8 @@ TransManager::TransManager() {
 // ['', "N", action, keys..., FLAG, '', confirm date, program], [6..8] code pages.
 bool TransManager::Run(const core::Variant& params, bool checkOnly) {
   returnSeq_ = errorCode_ = resultDesc_ = errorDescript_ = core::Variant();
-  std::vector<core::Variant> head = Elements(params);
-  std::vector<core::Variant> detail = head.size() > 5 ? Elements(head[5]) : head;
+  std::vector<core::Variant> head = ElementsOf(params);
+  std::vector<core::Variant> detail = head.size() > 5 ? ElementsOf(head[5]) : head;
   if (head.size() < 6 || detail.size() < 8) {
     Fail(core::VarArrayOf({"E", "200134", core::VarArrayOf({""})}));
     return false;
@@ -58,7 +56,7 @@ bool TransManager::Run(const core::Variant& params, bool checkOnly) {
 
 void TransManager::Fail(const core::Variant& description) {
   resultDesc_ = description;
-  std::vector<core::Variant> parts = Elements(description);
+  std::vector<core::Variant> parts = ElementsOf(description);
   errorCode_ = Text(parts, 0).empty() ? std::string("E") : Text(parts, 0);
   std::string code = Text(parts, 1);
   auto session = workcenter::ActiveSession();

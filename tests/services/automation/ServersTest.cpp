@@ -88,8 +88,8 @@ TEST_F(ServersTest, AttachmentsAreAddedOpenedAndDeletedInTheirWindow) {
     ASSERT_EQ(f.lbFiles->Items().Count(), 1);
     EXPECT_EQ(f.lbFiles->Items()[0], "offer.pdf");
     driver.TypeInto(*f.edFile, source);
-    driver.Click(*f.btnAdd);  // the same file again is refused
-    driver.Click(*f.btnClose);
+    driver.PressKey(vcl::VK_RETURN);  // Enter adds too: the same file again is refused
+    driver.Click(*f.btnOK);
   });
   dialogs.AnswerMessage(vcl::mrOk);
   EXPECT_EQ(attach->Call("ShowModal").AsInteger(), vcl::mrOk);
@@ -106,7 +106,7 @@ TEST_F(ServersTest, AttachmentsAreAddedOpenedAndDeletedInTheirWindow) {
   dialogs.AnswerWindow<TfrmAttach>([&](TfrmAttach& f) {
     driver.Click(*f.btnDelete);
     EXPECT_EQ(f.lbFiles->Items().Count(), 0);
-    driver.Click(*f.btnClose);
+    driver.Click(*f.btnOK);
   });
   dialogs.AnswerMessage(vcl::mrYes);
   attach->Call("ShowModal");
@@ -143,10 +143,10 @@ TEST_F(ServersTest, PagerSendsANoteToAUserOfTheSuite) {
   dialogs.AnswerWindow<TfrmPager>([&](TfrmPager& f) {
     EXPECT_NE(f.memText->Text().find("TA001 = 'M250101'"), std::string::npos);
     driver.TypeInto(*f.edTo, "nobody");
-    driver.Click(*f.btnSend);
+    driver.Click(*f.btnOK);
     EXPECT_EQ(f.ModalResult(), vcl::mrNone);
     driver.TypeInto(*f.edTo, "buyer");
-    driver.Click(*f.btnSend);
+    driver.Click(*f.btnOK);
   });
   dialogs.AnswerMessage(vcl::mrOk);
   Variant user = "planner";
