@@ -34,20 +34,23 @@ IniFile::IniFile(const std::string& windowsPath) {
     size_t equals = line.find('=');
     if (!current || equals == std::string::npos) continue;
     std::string name = core::TrimRight(line.substr(0, equals));
-    auto& entries = current->entries;
-    bool known = false;
-    for (const auto& entry : entries) known = known || core::SameText(entry.first, name);
-    if (!known) entries.emplace_back(name, Unquoted(core::TrimLeft(line.substr(equals + 1))));
+    // One lookup per line keeps reading linear in the size of the file.
+    if (current->index.emplace(core::UpperCase(name), current->entries.size()).second)
+      current->entries.emplace_back(name, Unquoted(core::TrimLeft(line.substr(equals + 1))));
   }
+}
+
+const std::string* IniFile::Find(const std::string& section, const std::string& name) const {
+  auto it = sections_.find(core::UpperCase(section));
+  if (it == sections_.end()) return nullptr;
+  auto entry = it->second.index.find(core::UpperCase(name));
+  return entry == it->second.index.end() ? nullptr : &it->second.entries[entry->second].second;
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& name,
                                 const std::string& fallback) const {
-  auto it = sections_.find(core::UpperCase(section));
-  if (it == sections_.end()) return fallback;
-  for (const auto& entry : it->second.entries)
-    if (core::SameText(entry.first, name)) return entry.second;
-  return fallback;
+  const std::string* value = Find(section, name);
+  return value ? *value : fallback;
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& name, int fallback) const {
