@@ -30,6 +30,7 @@ class SocketTest : public AppServerTest {
     socket.address = "127.0.0.1";
     socket.port = server->Port();
     socket.secret = key.empty() ? secret : key;
+    socket.password = midas::ReadSecretFile(DemoPasswordFile(files, user));
     core::DispatchPtr remote = midas::SocketChannel::Open(socket)->AppServer();
     Variant args = VarArrayOf({"ORMANDX06", user, options.company, options.database, "True"});
     EXPECT_EQ(remote->Call("Connect", {Arg::ByRef(args)}).AsInteger(), 0);
