@@ -40,6 +40,8 @@ ServerProfile ReadServerProfile(const std::string& profilePath) {
       ini.ReadInteger("AppServer", "MaxFrameBytes", static_cast<int>(midas::kDefaultMaxFrame));
   if (maxFrame >= 4096) profile.listen.maxFrame = static_cast<size_t>(maxFrame);
   profile.listen.maxClients = std::max(1, ini.ReadInteger("AppServer", "MaxClients", 256));
+  int openingSeconds = ini.ReadInteger("AppServer", "OpeningSeconds", 10);
+  profile.listen.openTimeoutMs = std::clamp(openingSeconds, 1, 600) * 1000;
   int statementSeconds = ini.ReadInteger("AppServer", "StatementSeconds", 30);
   profile.config.statementTimeLimitMs = std::clamp(statementSeconds, 1, 86400) * 1000;
   std::string secretFile = ini.ReadString("AppServer", "SecretFile", "");
