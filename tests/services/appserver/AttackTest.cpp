@@ -264,6 +264,22 @@ TEST_F(AttackTest, WrongPasswordIsRefusedAndLoggedWithoutThePassword) {
   EXPECT_TRUE(Connected("planner")->Connected());
 }
 
+TEST_F(AttackTest, PasswordFileNamedByTheEnvironmentSignsInAndMustBeTheOwnersOnly) {
+  Start();
+  std::string file = DemoPasswordFile(files, "planner");
+  setenv("ORM_MIDAS_PASSWORD_FILE", file.c_str(), 1);
+  midas::SocketOptions socket;
+  socket.address = "127.0.0.1";
+  socket.port = server->Port();
+  socket.secret = secret;
+  core::DispatchPtr remote = midas::SocketChannel::Open(socket)->AppServer();
+  Variant args = VarArrayOf({"ORMANDX06", "planner", options.company, options.database, "True"});
+  EXPECT_EQ(remote->Call("Connect", {Arg::ByRef(args)}).AsInteger(), kConnectAccepted);
+  chmod(file.c_str(), 0640);
+  EXPECT_THROW(midas::SocketChannel::Open(socket), midas::ESocketError);
+  unsetenv("ORM_MIDAS_PASSWORD_FILE");
+}
+
 TEST_F(AttackTest, BrokenSettingsStopTheStartWithTheirRealCause) {
   std::string registry = options.folder + "/broken.reg";
   std::ofstream(registry) << "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Kelt\\Harrow]\n"
