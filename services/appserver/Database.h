@@ -100,8 +100,8 @@ class Database {
   virtual bool TableExists(std::string_view table) = 0;
 
   // A statement prepared with PrepareGuarded runs for at most timeLimitMs in all (counted
-  // from its Bind, over all its Next calls; 0: no limit); while *cancel is true every
-  // statement stops. A stopped statement raises DbErrorKind::Stopped.
+  // from its Bind, over all its Next calls; 0: no limit), and stops while *cancel is true.
+  // A stopped statement raises DbErrorKind::Stopped.
   virtual void SetStatementLimits(int timeLimitMs, const std::atomic<bool>* cancel) = 0;
 };
 

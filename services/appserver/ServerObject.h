@@ -25,7 +25,8 @@ struct ServerConfig {
   std::function<void()> beforeCommit;
   // How long one statement built from a client's text may run before it is stopped.
   int statementTimeLimitMs = 30000;
-  // While it points to true, every statement stops at once (the server program stopping).
+  // While it points to true, every statement built from a client's text stops at once (the
+  // server program stopping).
   const std::atomic<bool>* cancel = nullptr;
 };
 

@@ -77,8 +77,11 @@ std::string Seconds(std::chrono::milliseconds span) {
 }
 
 // Called by SQLite every few thousand steps: a non-zero answer interrupts the statement.
+// Only statements built from a client's text are stopped: the server's own statements (a
+// save among them) run to their end.
 int Progress(void* user) {
   auto* state = static_cast<GuardState*>(user);
+  if (!state->active) return 0;
   if (state->cancel && state->cancel->load()) return 1;
   return Clock::now() > state->deadline ? 1 : 0;
 }
