@@ -42,6 +42,8 @@ ServerProfile ReadServerProfile(const std::string& profilePath) {
   profile.listen.maxClients = std::max(1, ini.ReadInteger("AppServer", "MaxClients", 256));
   int openingSeconds = ini.ReadInteger("AppServer", "OpeningSeconds", 10);
   profile.listen.openTimeoutMs = std::clamp(openingSeconds, 1, 600) * 1000;
+  int sendSeconds = ini.ReadInteger("AppServer", "SendSeconds", 30);
+  profile.listen.sendTimeoutMs = std::clamp(sendSeconds, 1, 3600) * 1000;
   int statementSeconds = ini.ReadInteger("AppServer", "StatementSeconds", 30);
   profile.config.statementTimeLimitMs = std::clamp(statementSeconds, 1, 86400) * 1000;
   std::string secretFile = ini.ReadString("AppServer", "SecretFile", "");

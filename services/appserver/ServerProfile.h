@@ -4,7 +4,8 @@
 // 127.0.0.1), ListenPort (default 211), SecretFile (the file whose first line is the shared
 // secret, at least 32 bytes; no default: without it the program does not start), MaxFrameBytes,
 // MaxClients, OpeningSeconds (how long a new connection may take to prove the secret;
-// default 10), StatementSeconds (how long a statement built from a client's text may run;
+// default 10), SendSeconds (how long a client may take to receive one answer; default 30),
+// StatementSeconds (how long a statement built from a client's text may run;
 // default 30).
 #include <string>
 #include <vector>

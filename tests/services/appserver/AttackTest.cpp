@@ -66,6 +66,17 @@ class AttackTest : public AppServerTest {
   Variant Sql(core::Dispatch& remote, const std::string& sql) {
     return remote.Call("GetCounter", {"SimpleSql", VarArrayOf({sql, "", ""})});
   }
+  // A signed-in client that asks for 64 answers of a megabyte each and reads none of them.
+  std::unique_ptr<RawClient> DeafClient() {
+    auto deaf = std::make_unique<RawClient>(server->Port());
+    EXPECT_TRUE(deaf->Prove(secret, Password("planner")));
+    Variant args = VarArrayOf({"ORMANDX06", "planner", options.company, options.database, "True"});
+    deaf->Send(VarArrayOf({"Connect", 0, VarArrayOf({args})}));
+    for (int i = 0; i < 64; ++i)
+      deaf->Send(VarArrayOf(
+          {"GetCounter", 0, VarArrayOf({"SimpleSql", VarArrayOf({"SELECT zeroblob(1000000)"})})}));
+    return deaf;
+  }
   // The message of the error a call raised ("" when it raised none).
   std::string ErrorOf(const std::function<void()>& call) {
     try {
@@ -161,13 +172,7 @@ TEST_F(AttackTest, SigtermStopsTheServerWhateverItsClientsDo) {
   SetServerSetting("StatementSeconds", "120");
   Start();
   // One client asks for megabytes and never reads them ...
-  RawClient deaf(server->Port());
-  ASSERT_TRUE(deaf.Prove(secret, Password("planner")));
-  Variant args = VarArrayOf({"ORMANDX06", "planner", options.company, options.database, "True"});
-  deaf.Send(VarArrayOf({"Connect", 0, VarArrayOf({args})}));
-  for (int i = 0; i < 64; ++i)
-    deaf.Send(VarArrayOf(
-        {"GetCounter", 0, VarArrayOf({"SimpleSql", VarArrayOf({"SELECT zeroblob(1000000)"})})}));
+  std::unique_ptr<RawClient> deaf = DeafClient();
   // ... another runs a statement without end.
   core::DispatchPtr busy = Client("buyer");
   auto endless = std::async(std::launch::async, [&] {
@@ -182,6 +187,14 @@ TEST_F(AttackTest, SigtermStopsTheServerWhateverItsClientsDo) {
   std::string log = server->Log();
   EXPECT_NE(log.find("stopped"), std::string::npos) << log;
   EXPECT_EQ(log.find("without waiting"), std::string::npos) << log;
+}
+
+TEST_F(AttackTest, ClientThatDoesNotTakeItsAnswerIsClosedAndOthersGoOn) {
+  SetServerSetting("SendSeconds", "1");
+  Start();
+  std::unique_ptr<RawClient> deaf = DeafClient();
+  EXPECT_TRUE(server->WaitForLog("closed: it did not take its answer", 15000));
+  EXPECT_EQ(Client("buyer")->Call("WhatIs", {"SQLTYPE"}).AsInteger(), 1);
 }
 
 TEST_F(AttackTest, ServerTablesAreOutOfReachOfQueryMaxSeq) {
