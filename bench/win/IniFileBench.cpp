@@ -1,29 +1,29 @@
-// Reading an ini file: a 2 MB profile (one section of distinct names) and half of it, each
-// against reading the same bytes line by line and splitting every line at "=", the least
-// any ini reader does. The summary gives the ratios; a linear reader keeps the same ratio at
-// both sizes.
+// Reading an ini file: a profile of 1 MB and of 2 MB (one section of distinct names), each
+// beside its anchor in the same loop: reading the same bytes line by line and splitting
+// every line at "=", the least any ini reader does. The counter "ratio" is the reader's
+// time over the anchor's; a linear reader keeps about the same ratio at both sizes.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
-#include <cstdio>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include "platform/win/IniFile.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // A profile of about `bytes` bytes under one section, in a file of its own.
-const std::string& ProfileFile(int64_t bytes) {
-  static std::map<int64_t, std::string> files;
-  std::string& path = files[bytes];
-  if (path.empty()) {
-    path = (std::filesystem::temp_directory_path() /
-            ("ini-bench-" + std::to_string(getpid()) + "-" + std::to_string(bytes) + ".ini"))
-               .string();
-    std::ofstream out(path, std::ios::binary);
+class ProfileFile {
+ public:
+  explicit ProfileFile(int64_t bytes)
+      : path_((std::filesystem::temp_directory_path() /
+               ("ini-bench-" + std::to_string(getpid()) + "-" + std::to_string(bytes) + ".ini"))
+                  .string()) {
+    std::ofstream out(path_, std::ios::binary);
     out << "[Big Section]\r\n";
     int64_t written = 0;
     for (int i = 0; written < bytes; ++i) {
@@ -33,82 +33,49 @@ const std::string& ProfileFile(int64_t bytes) {
       written += static_cast<int64_t>(line.size());
     }
   }
-  return path;
-}
+  ~ProfileFile() { std::filesystem::remove(path_); }
+  const std::string& Path() const { return path_; }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void BM_LinesSplitAtEquals(benchmark::State& state) {
-  const std::string& path = ProfileFile(state.range(0));
-  for (auto _ : state) {
-    std::istringstream in(FileBytes(path));
-    std::string line;
-    size_t pairs = 0;
-    while (std::getline(in, line)) {
-      size_t equals = line.find('=');
-      if (equals == std::string::npos) continue;
-      std::string name = line.substr(0, equals), value = line.substr(equals + 1);
-      pairs += name.size() + value.size();
-    }
-    benchmark::DoNotOptimize(pairs);
-  }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_LinesSplitAtEquals)->Arg(1 << 20)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
-
-void BM_IniFileRead(benchmark::State& state) {
-  const std::string& path = ProfileFile(state.range(0));
-  for (auto _ : state) {
-    win::IniFile ini(path);
-    benchmark::DoNotOptimize(ini.ReadString("Big Section", "Name7", ""));
-  }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-BENCHMARK(BM_IniFileRead)->Arg(1 << 20)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
+ private:
+  std::string path_;
 };
 
-void PrintSummary(const SummaryReporter& r) {
-  std::printf("\nSummary (ratios within this run)\n");
-  double ratios[2] = {0, 0};
-  int n = 0;
-  for (const char* size : {"1048576", "2097152"}) {
-    auto ini = r.times.find(std::string("BM_IniFileRead/") + size);
-    auto lines = r.times.find(std::string("BM_LinesSplitAtEquals/") + size);
-    if (ini == r.times.end() || lines == r.times.end() || lines->second <= 0) continue;
-    ratios[n] = ini->second / lines->second;
-    std::printf("  ini read of %s bytes: %.1f ms, line by line %.1f ms, ratio %.2f\n", size,
-                ini->second, lines->second, ratios[n]);
-    ++n;
+size_t ReadLineByLine(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << file.rdbuf();
+  std::istringstream in(bytes.str());
+  std::string line;
+  size_t pairs = 0;
+  while (std::getline(in, line)) {
+    size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string name = line.substr(0, equals), value = line.substr(equals + 1);
+    pairs += name.size() + value.size();
   }
-  if (n == 2 && ratios[0] > 0)
-    std::printf("  ratio at 2 MB against the ratio at 1 MB: %.2f (1.0 is linear)\n",
-                ratios[1] / ratios[0]);
+  return pairs;
 }
+
+double Seconds(Clock::duration span) { return std::chrono::duration<double>(span).count(); }
+
+void BM_IniFileReadAgainstLines(benchmark::State& state) {
+  ProfileFile profile(state.range(0));
+  double ini = 0, lines = 0;
+  for (auto _ : state) {
+    Clock::time_point start = Clock::now();
+    benchmark::DoNotOptimize(ReadLineByLine(profile.Path()));
+    Clock::time_point anchored = Clock::now();
+    win::IniFile file(profile.Path());
+    benchmark::DoNotOptimize(file.ReadString("Big Section", "Name7", ""));
+    lines += Seconds(anchored - start);
+    ini += Seconds(Clock::now() - anchored);
+  }
+  double runs = static_cast<double>(state.iterations());
+  state.counters["ini_ms"] = ini * 1000 / runs;
+  state.counters["lines_ms"] = lines * 1000 / runs;
+  state.counters["ratio"] = ini / lines;
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_IniFileReadAgainstLines)->Arg(1 << 20)->Arg(2 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintSummary(reporter);
-  benchmark::Shutdown();
-  for (int64_t bytes : {int64_t(1 << 20), int64_t(2 << 20)})
-    std::filesystem::remove(ProfileFile(bytes));
-  return 0;
-}

@@ -14,7 +14,7 @@
 #include "platform/midas/SocketConnection.h"
 #include "services/appserver/Resolver.h"
 #include "tests/services/appserver/DeltaBuilder.h"
-#include "tests/services/appserver/ServerProcess.h"
+#include "tests/services/appserver/ServerProgramTest.h"
 
 namespace appserver::testing {
 namespace {
@@ -28,13 +28,8 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-class AttackTest : public AppServerTest {
+class AttackTest : public ServerProgramTest {
  protected:
-  void SetUp() override {
-    AppServerTest::SetUp();
-    secret = midas::ReadSecretFile(files.secretFile);
-    logFile = options.folder + "/server.log";
-  }
   // Sets one setting of the profile's [AppServer] section, its last section.
   void SetServerSetting(const std::string& name, const std::string& value) {
     std::ifstream in(files.serverProfile);
@@ -42,26 +37,6 @@ class AttackTest : public AppServerTest {
     while (std::getline(in, line))
       if (line.rfind(name + "=", 0) != 0) text += line + "\n";
     std::ofstream(files.serverProfile, std::ios::trunc) << text << name << "=" << value << "\n";
-  }
-  void Start() { server = std::make_unique<ServerProcess>(files.serverProfile, logFile); }
-  std::string Password(const std::string& user) {
-    return midas::ReadPasswordFile(DemoPasswordFile(files, user));
-  }
-  // Opens a channel and calls Connect; the answer of Connect.
-  int ConnectOver(core::DispatchPtr& remote, const std::string& user, const std::string& password) {
-    midas::SocketOptions socket;
-    socket.address = "127.0.0.1";
-    socket.port = server->Port();
-    socket.secret = secret;
-    socket.password = password;
-    remote = midas::SocketChannel::Open(socket)->AppServer();
-    Variant args = VarArrayOf({"ORMANDX06", user, options.company, options.database, "True"});
-    return remote->Call("Connect", {Arg::ByRef(args)}).AsInteger();
-  }
-  core::DispatchPtr Client(const std::string& user = "planner") {
-    core::DispatchPtr remote;
-    EXPECT_EQ(ConnectOver(remote, user, Password(user)), kConnectAccepted) << user;
-    return remote;
   }
   Variant Sql(core::Dispatch& remote, const std::string& sql) {
     return remote.Call("GetCounter", {"SimpleSql", VarArrayOf({sql, "", ""})});
@@ -95,9 +70,6 @@ class AttackTest : public AppServerTest {
     done.wait();
     return false;
   }
-
-  std::string secret, logFile;
-  std::unique_ptr<ServerProcess> server;
 };
 
 TEST_F(AttackTest, SignedInClientGetsInWhile500ConnectionsHangInTheOpening) {
@@ -264,7 +236,9 @@ TEST_F(AttackTest, WrongPasswordIsRefusedAndLoggedWithoutThePassword) {
         Case{"nobody", guess, kConnectUnknownUser},
         Case{"buyer", Password("buyer"), kConnectAccepted}}) {
     core::DispatchPtr remote;
-    EXPECT_EQ(ConnectOver(remote, c.user, c.password), c.answer) << c.user;
+    midas::SocketOptions socket = SocketOf("planner");
+    socket.password = c.password;
+    EXPECT_EQ(ConnectOver(remote, c.user, socket), c.answer) << c.user;
     if (c.answer != kConnectAccepted)
       EXPECT_THROW(remote->Call("SvrData"), core::EOleException) << c.user;
   }
@@ -281,13 +255,10 @@ TEST_F(AttackTest, PasswordFileNamedByTheEnvironmentSignsInAndMustBeTheOwnersOnl
   Start();
   std::string file = DemoPasswordFile(files, "planner");
   setenv("ORM_MIDAS_PASSWORD_FILE", file.c_str(), 1);
-  midas::SocketOptions socket;
-  socket.address = "127.0.0.1";
-  socket.port = server->Port();
-  socket.secret = secret;
-  core::DispatchPtr remote = midas::SocketChannel::Open(socket)->AppServer();
-  Variant args = VarArrayOf({"ORMANDX06", "planner", options.company, options.database, "True"});
-  EXPECT_EQ(remote->Call("Connect", {Arg::ByRef(args)}).AsInteger(), kConnectAccepted);
+  midas::SocketOptions socket = SocketOf("planner");
+  socket.password.reset();
+  core::DispatchPtr remote;
+  EXPECT_EQ(ConnectOver(remote, "planner", socket), kConnectAccepted);
   chmod(file.c_str(), 0640);
   EXPECT_THROW(midas::SocketChannel::Open(socket), midas::ESocketError);
   unsetenv("ORM_MIDAS_PASSWORD_FILE");
