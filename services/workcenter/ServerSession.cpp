@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/midas/SocketConnection.h"
+#include "platform/win/Paths.h"
 
 namespace workcenter {
 
@@ -37,6 +38,8 @@ std::shared_ptr<ServerSession> ServerSession::Open(const ServerAddress& address,
     midas::SocketOptions options;
     options.address = address.address;
     options.port = address.port;
+    if (!address.passwordFile.empty())
+      options.password = midas::ReadPasswordFile(win::ToNativePath(address.passwordFile));
     server = midas::SocketChannel::Open(options)->AppServer();
   }
   return std::make_shared<ServerSession>(std::move(server), signIn);

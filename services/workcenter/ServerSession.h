@@ -19,6 +19,9 @@ struct SignIn {
 struct ServerAddress {
   std::string address = "127.0.0.1";
   int port = 211;
+  // Over the socket: the file whose first line is the user's password (readable by its owner
+  // only); empty: the process's default password. Not needed at 127.0.0.1.
+  std::string passwordFile;
 };
 
 class ServerSession {

@@ -34,6 +34,7 @@ WorkManagerSettings ReadWorkManagerSettings(const std::string& profilePath) {
   s.standAlone.user = ini.ReadString("Demo", "UserID", "");
   s.standAlone.company = ini.ReadString("Demo", "CompanyID", "");
   s.standAlone.database = ini.ReadString("Demo", "DataBase", "");
+  s.server.passwordFile = ini.ReadString("Demo", "PasswordFile", "");
   s.productId = ini.ReadInteger("Work Manager", "ProductID", 3);
   std::string clientFolder = win::ExtractFilePath(profilePath);
   s.helpFolder = ini.ReadString("Work Manager", "HelpFolder", clientFolder + "Help/");

@@ -36,7 +36,8 @@ enum ExecWorkResult : int {
 };
 
 struct WorkManagerSettings {
-  ServerAddress server;    // "Server Information": ComputerName (first entry) and ServerPort
+  // "Server Information": ComputerName (first entry) and ServerPort; "Demo": PasswordFile.
+  ServerAddress server;
   SignIn standAlone;       // "Demo": UserID, CompanyID, DataBase: who Connect signs in
   int productId = 3;       // "Work Manager": ProductID, the edition number
   std::string helpFolder;  // "Work Manager": HelpFolder, default the client folder + "Help\"
