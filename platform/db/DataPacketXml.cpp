@@ -229,13 +229,15 @@ bool ParseScaled(std::string_view text, int64_t& scaled) {
   auto allDigits = [](std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
-  if (!whole.empty() && whole.size() <= 14 && fraction.size() <= 4 && allDigits(whole) &&
+  if (!whole.empty() && whole.size() <= 15 && fraction.size() <= 4 && allDigits(whole) &&
       allDigits(fraction)) {
-    int64_t value = 0;
-    for (char c : whole) value = value * 10 + (c - '0');
+    uint64_t value = 0;
+    for (char c : whole) value = value * 10 + uint64_t(c - '0');
     for (size_t i = 0; i < 4; ++i)
       value = value * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
-    scaled = text[0] == '-' ? -value : value;
+    bool negative = text[0] == '-';
+    if (value > uint64_t(INT64_MAX) + negative) return false;
+    scaled = negative ? int64_t(uint64_t(0) - value) : int64_t(value);
     return true;
   }
   double number;
@@ -503,6 +505,9 @@ class PacketReader final : public XmlHandler {
     }
     if (!name || name->empty()) Invalid("a field has no attrname", line);
     c.name = std::string(*name);
+    // Rows could not hold its values, and the dataset could not be saved again.
+    if (!IsXmlName(c.name) || core::SameText(c.name, "RowState"))
+      Invalid("the field name \"" + c.name + "\" cannot stand in a row", line);
     for (const ColumnDef& other : columns)
       if (core::SameText(other.name, c.name)) Invalid("field " + c.name + " appears twice", line);
     if (!token) Invalid("a field has no fieldtype", line);
