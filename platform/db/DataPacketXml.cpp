@@ -640,7 +640,8 @@ class PacketReader final : public XmlHandler {
       case TFieldType::DateTime: {
         double value = 0;
         if (!ParseDateTime(text, value)) bad();
-        s.Set<double>(rec, column, value);
+        // A date holds its day alone, as it is written.
+        s.Set<double>(rec, column, c.type == TFieldType::Date ? std::trunc(value) : value);
         break;
       }
       case TFieldType::Blob:
@@ -975,15 +976,14 @@ class PacketWriter {
       case TFieldType::Largeint: return WriteNumber(name, s.Get<int64_t>(rec, c));
       case TFieldType::Float:
       case TFieldType::Currency: {
-        // Fifteen digits when they give the value back, all seventeen when not.
+        // Whole numbers as they are; others in the shortest form that gives the value back.
         double value = s.Get<double>(rec, c);
         if (!std::isfinite(value)) Unsaveable(column, "a number that is not finite");
         char* at = w_.BeginAttribute(name, 32);
-        char* end = std::to_chars(at, at + 32, value, std::chars_format::general, 15).ptr;
-        double back = 0;
-        std::from_chars(at, end, back);
-        if (back != value)
-          end = std::to_chars(at, at + 32, value, std::chars_format::general, 17).ptr;
+        char* end = std::fabs(value) < 1e15 && value == std::trunc(value) &&
+                            !(value == 0 && std::signbit(value))
+                        ? std::to_chars(at, at + 32, int64_t(value)).ptr
+                        : std::to_chars(at, at + 32, value).ptr;
         return w_.EndAttribute(size_t(end - at));
       }
       case TFieldType::BCD: {
@@ -1002,7 +1002,7 @@ class PacketWriter {
         }
         return w_.EndAttribute(size_t(out - at));
       }
-      case TFieldType::Boolean: return w_.Attribute(name, s.Get<bool>(rec, c) ? "TRUE" : "FALSE");
+      case TFieldType::Boolean: w_.Attribute(name, s.Get<bool>(rec, c) ? "TRUE" : "FALSE"); return;
       case TFieldType::Date:
       case TFieldType::DateTime: {
         int64_t day, msOfDay;
@@ -1026,8 +1026,8 @@ class PacketWriter {
       }
       default: {
         std::string_view text = s.GetText(rec, c);
-        if (const char* why = Unwritable(text); *why) Unsaveable(column, why);
-        return w_.Attribute(name, text);
+        if (const char* refused = w_.Attribute(name, text)) Unsaveable(column, refused);
+        return;
       }
     }
   }

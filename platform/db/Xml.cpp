@@ -267,43 +267,20 @@ bool IsUtf8(std::string_view text) {
   return true;
 }
 
-const char* Unwritable(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  size_t at = 0;
-  while (at < text.size()) {
-    // Eight plain ASCII characters at a time: no byte with the high bit or below a blank.
-    while (at + 8 <= text.size()) {
-      uint64_t word;
-      std::memcpy(&word, bytes + at, 8);
-      constexpr uint64_t kHigh = 0x8080808080808080ull, kBlanks = 0x2020202020202020ull;
-      if (((word | ((word - kBlanks) & ~word)) & kHigh) != 0) break;
-      at += 8;
-    }
-    if (at >= text.size()) break;
-    unsigned char b = bytes[at];
-    if (b < 0x80) {
-      if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return "a control character";
-      ++at;
-      continue;
-    }
-    Decoded c = DecodeAt(text, at);
-    if (c.length == 0) return "text that is not valid UTF-8";
-    if (c.code == 0xFFFE || c.code == 0xFFFF) return "a character that is not text";
-    at += c.length;
-  }
-  return "";
-}
-
 // ---- Writing ----
 
 namespace {
 
 constexpr size_t kFlushSize = 1 << 20;
 
-// What each byte becomes in an attribute value; "" for itself.
+// What each ASCII byte becomes in an attribute value: null for itself, kRefused for a
+// control character no XML file can hold.
+const char* const kRefused = "";
+
 struct EscapeTable {
-  const char* text[256] = {};
+  const char* text[128] = {};
   EscapeTable() {
+    for (int c = 0; c < 0x20; ++c) text[c] = kRefused;
     text[uint8_t('&')] = "&amp;";
     text[uint8_t('<')] = "&lt;";
     text[uint8_t('>')] = "&gt;";
@@ -373,26 +350,42 @@ void XmlWriter::EndAttribute(size_t written) {
   out_[used_++] = '"';
 }
 
-void XmlWriter::Attribute(std::string_view name, std::string_view value) {
+const char* XmlWriter::Attribute(std::string_view name, std::string_view value) {
   static const EscapeTable escapes;
   // Pieces keep the room asked for bounded however long the value is.
-  constexpr size_t kPiece = 1 << 16;
-  char* at = BeginAttribute(name, std::min(value.size(), kPiece) * 6);
+  constexpr size_t kPiece = 1 << 16, kWorst = 6;  // "&quot;"
+  char* at = BeginAttribute(name, std::min(value.size(), kPiece) * kWorst);
   char* start = at;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (i % kPiece == 0 && i > 0) {
+  size_t pieceEnd = kPiece;
+  for (size_t i = 0; i < value.size();) {
+    if (i >= pieceEnd) {
       used_ += size_t(at - start);
-      Reserve(std::min(value.size() - i, kPiece) * 6 + 1);
+      Reserve((std::min(value.size() - i, kPiece) + 3) * kWorst + 1);
       at = start = out_.data() + used_;
+      pieceEnd = i + kPiece;
     }
-    const char* escape = escapes.text[static_cast<unsigned char>(value[i])];
-    if (!escape) {
-      *at++ = value[i];
+    auto b = static_cast<unsigned char>(value[i]);
+    if (b < 0x80) {
+      const char* escape = escapes.text[b];
+      if (!escape) {
+        *at++ = char(b);
+      } else if (escape == kRefused) {
+        return "a control character";
+      } else {
+        while (*escape) *at++ = *escape++;
+      }
+      ++i;
       continue;
     }
-    while (*escape) *at++ = *escape++;
+    Decoded c = DecodeAt(value, i);
+    if (c.length == 0) return "text that is not valid UTF-8";
+    if (c.code == 0xFFFE || c.code == 0xFFFF) return "a character that is not text";
+    std::memcpy(at, value.data() + i, c.length);
+    at += c.length;
+    i += c.length;
   }
   EndAttribute(size_t(at - start));
+  return nullptr;
 }
 
 void XmlWriter::Close() {

@@ -67,8 +67,9 @@ class XmlWriter {
  public:
   explicit XmlWriter(std::FILE* file = nullptr);
   void Open(std::string_view name);
-  // The value must be UTF-8 text an XML file can hold (see Unwritable); the caller checks.
-  void Attribute(std::string_view name, std::string_view value);
+  // Returns why an XML file cannot hold the value (text that is not valid UTF-8, a control
+  // character other than tab and line ends, a character XML excludes), or null once written.
+  const char* Attribute(std::string_view name, std::string_view value);
   // The room for an attribute value of up to `size` bytes that the caller fills itself, to
   // be ended by EndAttribute with the bytes written (escaping is the caller's concern).
   char* BeginAttribute(std::string_view name, size_t size);
@@ -88,9 +89,5 @@ class XmlWriter {
   bool startTagOpen_ = false;
   bool failed_ = false;
 };
-
-// Why an XML file cannot hold the text ("" when it can): text that is not valid UTF-8, a
-// control character other than tab and line ends, or a character XML excludes.
-const char* Unwritable(std::string_view text);
 
 }  // namespace db::detail

@@ -349,6 +349,14 @@ TEST(DataPacketXml, DateTimesWrittenFromValuesKeepTheirDay) {
     EXPECT_NE(xml.find(text), std::string::npos) << text << "\n" << xml;
 }
 
+TEST(DataPacketXml, ADateFieldKeepsTheDayOfADateTimeItReads) {
+  auto data = core::MakeOwned<TClientDataSet>(nullptr);
+  data->LoadFromXml(
+      Packet("<FIELD attrname=\"D\" fieldtype=\"date\"/>", "<ROW D=\"18991228T06:00:00000\"/>"));
+  EXPECT_EQ(data->FieldByName("D")->AsDateTime().value, -2.0);
+  EXPECT_NE(data->SaveToXml().find("D=\"18991228\""), std::string::npos);
+}
+
 // Files of other programs mark changed rows with combined bits: original 1, deleted 2,
 // inserted 4, modified 8, unused 32, details updated 64.
 struct CombinedStates {
