@@ -113,26 +113,37 @@ TEST(DataPacketXml, EveryTypeRoundTripsWithNullsAndTheChangeLog) {
   EXPECT_EQ(loaded->FieldByName("I4")->AsInteger(), 2);
 }
 
-TEST(DataPacketXml, NestedRowsAreChildElementsOfTheirMasterRow) {
-  auto heads = core::MakeOwned<TClientDataSet>(nullptr);
-  heads->FieldDefs().Add("TA001", TFieldType::String, 10);
-  TFieldDef& body = heads->FieldDefs().Add("qryBody", TFieldType::DataSet);
+// Heads (TA001) with lines (TB003 = head and line) in the nested dataset qryBody, merged.
+struct HeadsAndLines {
+  core::Owned<TClientDataSet> heads, lines;
+};
+
+HeadsAndLines MakeHeadsAndLines(std::initializer_list<const char*> heads,
+                                std::initializer_list<const char*> lines) {
+  HeadsAndLines d{core::MakeOwned<TClientDataSet>(nullptr),
+                  core::MakeOwned<TClientDataSet>(nullptr)};
+  d.heads->FieldDefs().Add("TA001", TFieldType::String, 10);
+  TFieldDef& body = d.heads->FieldDefs().Add("qryBody", TFieldType::DataSet);
   body.ChildDefs().Add("TB003", TFieldType::String, 8);
-  heads->CreateDataSet();
-  auto lines = core::MakeOwned<TClientDataSet>(nullptr);
-  lines->SetDataSetField(dynamic_cast<TDataSetField*>(heads->FieldByName("qryBody")));
-  lines->Open();
-  for (const char* head : {"A", "B"}) {
-    heads->Append();
-    heads->FieldByName("TA001")->SetAsString(head);
-    heads->Post();
-    for (const char* line : {"1", "2"}) {
-      lines->Append();
-      lines->FieldByName("TB003")->SetAsString(std::string(head) + line);
-      lines->Post();
+  d.heads->CreateDataSet();
+  d.lines->SetDataSetField(dynamic_cast<TDataSetField*>(d.heads->FieldByName("qryBody")));
+  d.lines->Open();
+  for (const char* head : heads) {
+    d.heads->Append();
+    d.heads->FieldByName("TA001")->SetAsString(head);
+    d.heads->Post();
+    for (const char* line : lines) {
+      d.lines->Append();
+      d.lines->FieldByName("TB003")->SetAsString(std::string(head) + line);
+      d.lines->Post();
     }
   }
-  heads->MergeChangeLog();
+  d.heads->MergeChangeLog();
+  return d;
+}
+
+TEST(DataPacketXml, NestedRowsAreChildElementsOfTheirMasterRow) {
+  auto [heads, lines] = MakeHeadsAndLines({"A", "B"}, {"1", "2"});
   heads->First();
   lines->Last();
   lines->Delete();
@@ -440,25 +451,7 @@ TEST(DataPacketXml, AChangeLogNamingTheVersionsOfARowIsRead) {
 // A deleted row is written where it stood, so undoing the delete after the file was read
 // again puts it back there.
 TEST(DataPacketXml, ADeletedRowKeepsItsPlaceThroughAFile) {
-  auto heads = core::MakeOwned<TClientDataSet>(nullptr);
-  heads->FieldDefs().Add("TA001", TFieldType::String, 10);
-  TFieldDef& body = heads->FieldDefs().Add("qryBody", TFieldType::DataSet);
-  body.ChildDefs().Add("TB003", TFieldType::String, 8);
-  heads->CreateDataSet();
-  auto lines = core::MakeOwned<TClientDataSet>(nullptr);
-  lines->SetDataSetField(dynamic_cast<TDataSetField*>(heads->FieldByName("qryBody")));
-  lines->Open();
-  for (const char* head : {"A", "B", "C"}) {
-    heads->Append();
-    heads->FieldByName("TA001")->SetAsString(head);
-    heads->Post();
-    for (const char* line : {"1", "2", "3"}) {
-      lines->Append();
-      lines->FieldByName("TB003")->SetAsString(std::string(head) + line);
-      lines->Post();
-    }
-  }
-  heads->MergeChangeLog();
+  auto [heads, lines] = MakeHeadsAndLines({"A", "B", "C"}, {"1", "2", "3"});
   heads->First();
   lines->First();
   lines->Next();
