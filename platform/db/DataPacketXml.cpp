@@ -565,19 +565,21 @@ class PacketReader final : public XmlHandler {
     level.OrderChanges(0, order);
   }
 
+  // The row's state (0 without one); learns what every attribute of the row means.
   int RowStateOf(LevelReader& reader, const std::vector<XmlAttribute>& attributes, int line) {
-    for (size_t i = 0; i < attributes.size(); ++i) {
-      if (!reader.HintFor(i, attributes[i]).state) continue;
-      int32_t state;
-      constexpr int kKnownBits = midas::kRowOriginal | midas::kRowDeleted | midas::kRowInserted |
-                                 midas::kRowModified | kRowUnused | midas::kRowDetailsOnly;
-      bool valid = core::TryStrToInt(attributes[i].value, state) && state >= 0 &&
-                   (state & ~kKnownBits) == 0 &&
-                   !((state & midas::kRowOriginal) && (state & midas::kRowModified));
-      if (!valid) Invalid("invalid RowState \"" + std::string(attributes[i].value) + "\"", line);
-      return state;
-    }
-    return 0;
+    const XmlAttribute* stateAttribute = nullptr;
+    for (size_t i = 0; i < attributes.size(); ++i)
+      if (reader.HintFor(i, attributes[i]).state && !stateAttribute)
+        stateAttribute = &attributes[i];
+    if (!stateAttribute) return 0;
+    int32_t state;
+    constexpr int kKnownBits = midas::kRowOriginal | midas::kRowDeleted | midas::kRowInserted |
+                               midas::kRowModified | kRowUnused | midas::kRowDetailsOnly;
+    bool valid = core::TryStrToInt(stateAttribute->value, state) && state >= 0 &&
+                 (state & ~kKnownBits) == 0 &&
+                 !((state & midas::kRowOriginal) && (state & midas::kRowModified));
+    if (!valid) Invalid("invalid RowState \"" + std::string(stateAttribute->value) + "\"", line);
+    return state;
   }
 
   RecId ReadRecord(LevelReader& reader, const std::vector<XmlAttribute>& attributes, int line) {
@@ -664,7 +666,6 @@ class PacketReader final : public XmlHandler {
     LevelReader& reader = *rows.reader;
     Level& level = reader.level;
     int state = RowStateOf(reader, attributes, line);
-    for (size_t i = 0; i < attributes.size(); ++i) reader.HintFor(i, attributes[i]);
     RowKind kind = KindOfRow(state);
     bool track = rows.topLevel && !log_.empty();
     bool unused = state & kRowUnused;
