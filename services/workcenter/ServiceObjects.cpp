@@ -53,7 +53,8 @@ class VarManager : public ServiceObject {
 
 class Validator : public ServiceObject {
  public:
-  explicit Validator(std::shared_ptr<WorkState> state) : ServiceObject(std::move(state)) {
+  explicit Validator(std::shared_ptr<WorkState> state)
+      : ServiceObject(std::move(state)), productId_(state_->settings.productId) {
     AddMethod("CheckValue", [this](core::Params& p) {
       core::Variant row;
       bool found = Session().CheckValue(ArgText(p[0]), ArgText(p[1]), p[3], row);
@@ -79,7 +80,7 @@ class Validator : public ServiceObject {
   }
 
  private:
-  int32_t productId_ = 3;
+  int32_t productId_;
 };
 
 class LookupWindow : public ServiceObject {

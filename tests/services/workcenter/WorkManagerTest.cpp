@@ -41,6 +41,9 @@ TEST_F(WorkCenterTest, ProductIdIsTheConfiguredEdition) {
   manager->Put("ProductID", 5);
   EXPECT_EQ(manager->Get("ProductID").AsInteger(), 5);
   auto validator = Service("Com_Validator");
+  EXPECT_EQ(validator->Get("ProductID").AsInteger(), 5);  // the manager's edition at first
+  validator->Put("ProductID", 1);
+  EXPECT_EQ(validator->Get("ProductID").AsInteger(), 1);
   validator->Put("ProductID", 5);
   EXPECT_EQ(validator->Get("ProductID").AsInteger(), 5);
 }
