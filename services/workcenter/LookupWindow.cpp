@@ -53,28 +53,19 @@ TfrmF2Window::TfrmF2Window(TComponent* owner) : TServiceDialog(owner) {
   d.Handler("btnOKClick", &TfrmF2Window::btnOKClick);
 }
 
-void TfrmF2Window::SetRows(const std::vector<std::string>& captions, const core::Variant& rows) {
-  captions_ = captions;
-  rows_.clear();
-  for (const core::Variant& row : ElementsOf(rows)) {
-    std::vector<core::Variant> values = ElementsOf(row);
-    if (values.empty() && !row.IsArray()) values.push_back(row);
-    rows_.push_back(std::move(values));
-  }
-  marked_.assign(rows_.size(), false);
-  ApplyFilter();
+void TfrmF2Window::SetSource(TSource source) {
+  source_ = std::move(source);
+  Refresh();
 }
 
-void TfrmF2Window::ApplyFilter() {
-  std::string text = core::UpperCase(core::Trim(edFilter->Text()));
-  visible_.clear();
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    const std::vector<core::Variant>& row = rows_[i];
-    bool keep = text.empty();
-    for (size_t c = 0; c < row.size() && !keep; ++c)
-      keep = core::UpperCase(ArgText(row[c])).find(text) != std::string::npos;
-    if (keep) visible_.push_back(i);
-  }
+void TfrmF2Window::Refresh() {
+  if (!source_) return;
+  core::Variant answer = source_(core::Trim(edFilter->Text()));
+  captions_.clear();
+  for (const core::Variant& c : ElementsOf(ElementOf(answer, 0))) captions_.push_back(ArgText(c));
+  rows_.clear();
+  for (const core::Variant& row : ElementsOf(ElementOf(answer, 1)))
+    rows_.push_back(ElementsOf(row));
   FillGrid();
 }
 
@@ -82,45 +73,51 @@ void TfrmF2Window::FillGrid() {
   size_t columns = captions_.size();
   for (const auto& row : rows_) columns = std::max(columns, row.size());
   gdRows->SetColCount(static_cast<int>(std::max<size_t>(columns, 1) + 1));
-  gdRows->SetRowCount(static_cast<int>(std::max<size_t>(visible_.size(), 1) + 1));
+  gdRows->SetRowCount(static_cast<int>(std::max<size_t>(rows_.size(), 1) + 1));
   for (size_t c = 0; c < columns; ++c)
     gdRows->SetCells(static_cast<int>(c + 1), 0, c < captions_.size() ? captions_[c] : "");
   for (int r = 1; r < gdRows->RowCount(); ++r) {
     size_t index = static_cast<size_t>(r - 1);
-    bool shown = index < visible_.size();
-    gdRows->SetCells(0, r, shown && marked_[visible_[index]] ? kMark : "");
-    for (size_t c = 0; c < columns; ++c) {
-      const std::vector<core::Variant>* row = shown ? &rows_[visible_[index]] : nullptr;
+    const std::vector<core::Variant>* row = index < rows_.size() ? &rows_[index] : nullptr;
+    gdRows->SetCells(0, r, row && IsMarked(*row) ? kMark : "");
+    for (size_t c = 0; c < columns; ++c)
       gdRows->SetCells(static_cast<int>(c + 1), r,
                        row && c < row->size() ? ArgText((*row)[c]) : "");
-    }
   }
   gdRows->SetRow(1);
 }
 
 int TfrmF2Window::CurrentRow() const {
   size_t index = static_cast<size_t>(gdRows->Row() - 1);
-  return index < visible_.size() ? static_cast<int>(visible_[index]) : -1;
+  return index < rows_.size() ? static_cast<int>(index) : -1;
 }
 
 void TfrmF2Window::MoveCurrent(int delta) {
-  if (visible_.empty()) return;
-  int last = static_cast<int>(visible_.size());
-  gdRows->SetRow(std::clamp(gdRows->Row() + delta, 1, last));
+  if (rows_.empty()) return;
+  gdRows->SetRow(std::clamp(gdRows->Row() + delta, 1, static_cast<int>(rows_.size())));
+}
+
+bool TfrmF2Window::IsMarked(const std::vector<core::Variant>& row) const {
+  return std::find(marked_.begin(), marked_.end(), row) != marked_.end();
 }
 
 void TfrmF2Window::ToggleMark() {
-  int row = CurrentRow();
-  if (row < 0) return;
-  marked_[static_cast<size_t>(row)] = !marked_[static_cast<size_t>(row)];
-  gdRows->SetCells(0, gdRows->Row(), marked_[static_cast<size_t>(row)] ? kMark : "");
+  int current = CurrentRow();
+  if (current < 0) return;
+  const std::vector<core::Variant>& row = rows_[static_cast<size_t>(current)];
+  auto it = std::find(marked_.begin(), marked_.end(), row);
+  if (it == marked_.end())
+    marked_.push_back(row);
+  else
+    marked_.erase(it);
+  gdRows->SetCells(0, gdRows->Row(), IsMarked(row) ? kMark : "");
 }
 
 core::Variant TfrmF2Window::ChosenRows() const {
   if (ModalResult() != mrOk) return {};
   std::vector<core::Variant> chosen;
-  for (size_t i = 0; multiSelect_ && i < rows_.size(); ++i)
-    if (marked_[i]) chosen.push_back(core::VarArrayOf(rows_[i]));
+  if (multiSelect_)
+    for (const auto& row : marked_) chosen.push_back(core::VarArrayOf(row));
   if (chosen.empty() && CurrentRow() >= 0)
     chosen.push_back(core::VarArrayOf(rows_[static_cast<size_t>(CurrentRow())]));
   if (chosen.empty()) return {};
@@ -143,7 +140,7 @@ void TfrmF2Window::FormKeyDown(TObject*, uint16_t& key, TShiftState) {
   key = 0;
 }
 
-void TfrmF2Window::edFilterChange(TObject*) { ApplyFilter(); }
+void TfrmF2Window::edFilterChange(TObject*) { Refresh(); }
 
 void TfrmF2Window::gdRowsDblClick(TObject* sender) { btnOKClick(sender); }
 
@@ -156,18 +153,13 @@ void TfrmF2Window::btnOKClick(TObject*) {
 }
 
 core::Variant RunLookupWindow(const ServerSession& session, const LookupRequest& request) {
-  core::Variant answer = session.LookupRows(request.table, request.kind, request.keys, "");
-  std::vector<std::string> captions;
-  if (answer.IsArray() && answer.ElementCount() > 0)
-    for (const core::Variant& c : ElementsOf(answer[answer.LowBound()]))
-      captions.push_back(core::VarToStr(c));
   core::Owned<TfrmF2Window> window(Create<TfrmF2Window>(nullptr));
   window->SetCaption("查询 - " + request.table);
   window->SetMultiSelect(request.multiSelect);
   window->edFilter->SetText(request.text);
-  window->SetRows(captions, answer.IsArray() && answer.ElementCount() > 1
-                                ? answer[answer.LowBound() + 1]
-                                : core::Variant());
+  window->SetSource([&session, request](const std::string& text) {
+    return session.LookupRows(request.table, request.kind, request.keys, text);
+  });
   window->ShowModal();
   return window->ChosenRows();
 }

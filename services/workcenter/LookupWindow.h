@@ -1,9 +1,11 @@
 #pragma once
 // The lookup window (F2): the rows the server's query definition gives for a table code,
-// query code and keys, in a grid under a filter text. Typing filters the rows (a row stays
-// when any of its columns contains the text, without regard to case); Up, Down, Page Up and Page
-// Down move the current row from the filter as well; Space marks rows when several may be chosen;
-// Enter or OK chooses, Esc or Cancel gives nothing.
+// query code and keys, in a grid under a filter text. Every change of the text asks the
+// server again (a row stays when its code starts with the text or its name contains it,
+// without regard to case), so large tables are searched whole; Up, Down, Page Up and Page
+// Down move the current row from the filter as well; Space marks rows when several may be
+// chosen; Enter or OK chooses, Esc or Cancel gives nothing.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,14 +32,17 @@ class TfrmF2Window : public TServiceDialog {
  public:
   explicit TfrmF2Window(vcl::TComponent* owner);
 
-  // Column titles and rows (each an array of column values).
-  void SetRows(const std::vector<std::string>& captions, const core::Variant& rows);
+  // Where the rows come from: [captions, rows] for a filter text (each row an array of
+  // column values). Asked at once and at every change of the filter.
+  using TSource = std::function<core::Variant(const std::string& text)>;
+  void SetSource(TSource source);
   void SetMultiSelect(bool value) { multiSelect_ = value; }
-  // The rows the filter leaves, in order (indices into the rows given).
-  const std::vector<size_t>& VisibleRows() const { return visible_; }
+  // The rows the filter left.
+  size_t RowsShown() const { return rows_.size(); }
   // The row under the grid's cursor, -1 when the filter left none.
   int CurrentRow() const;
-  // After OK: the marked rows (or the current one) as an array of rows; Empty otherwise.
+  // After OK: the marked rows in the order they were marked (or the current one) as an
+  // array of rows; Empty otherwise.
   core::Variant ChosenRows() const;
 
   vcl::TPanel* pnlFilter = nullptr;
@@ -51,15 +56,16 @@ class TfrmF2Window : public TServiceDialog {
   void btnOKClick(vcl::TObject* sender);
 
  private:
-  void ApplyFilter();
+  void Refresh();
   void FillGrid();
   void MoveCurrent(int delta);
   void ToggleMark();
+  bool IsMarked(const std::vector<core::Variant>& row) const;
 
+  TSource source_;
   std::vector<std::string> captions_;
   std::vector<std::vector<core::Variant>> rows_;
-  std::vector<size_t> visible_;
-  std::vector<bool> marked_;  // per row given
+  std::vector<std::vector<core::Variant>> marked_;  // kept while the filter changes
   bool multiSelect_ = false;
 };
 

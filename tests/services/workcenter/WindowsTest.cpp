@@ -35,7 +35,7 @@ TEST_F(WindowsTest, LookupShowsTheDefinitionsRowsAndAnswersTheChosenOne) {
   std::vector<std::string> shown;
   dialogs.AnswerWindow<TfrmF2Window>([&](TfrmF2Window& f) {
     EXPECT_EQ(f.gdRows->Cells(1, 0), "仓库编号");
-    for (size_t r = 0; r < f.VisibleRows().size(); ++r)
+    for (size_t r = 0; r < f.RowsShown(); ++r)
       shown.push_back(f.gdRows->Cells(1, static_cast<int>(r) + 1));
     driver.PressKey(VK_DOWN);  // from the filter, to the second warehouse
     driver.PressKey(VK_RETURN);
@@ -51,7 +51,7 @@ TEST_F(WindowsTest, LookupShowsTheDefinitionsRowsAndAnswersTheChosenOne) {
 TEST_F(WindowsTest, TypingFiltersTheLookupAndCancelAnswersNothing) {
   dialogs.AnswerWindow<TfrmF2Window>([&](TfrmF2Window& f) {
     driver.Type("五金");
-    ASSERT_EQ(f.VisibleRows().size(), 1u);
+    ASSERT_EQ(f.RowsShown(), 1u);
     EXPECT_EQ(f.gdRows->Cells(1, 1), "W03");
     driver.PressKey(VK_RETURN);
   });
@@ -60,14 +60,33 @@ TEST_F(WindowsTest, TypingFiltersTheLookupAndCancelAnswersNothing) {
   // The starting text filters at once; a filter that leaves nothing cannot be chosen.
   dialogs.AnswerWindow<TfrmF2Window>([&](TfrmF2Window& f) {
     EXPECT_EQ(f.edFilter->Text(), "S00");
-    EXPECT_EQ(f.VisibleRows().size(), 9u);
+    EXPECT_EQ(f.RowsShown(), 9u);
     driver.Type("zz");
-    EXPECT_TRUE(f.VisibleRows().empty());
+    EXPECT_EQ(f.RowsShown(), 0u);
     driver.Click(*f.btnOK);
     EXPECT_EQ(f.ModalResult(), vcl::mrNone);
     driver.PressKey(VK_ESCAPE);
   });
   EXPECT_TRUE(Lookup("PURMA", "01", "", "S00").IsEmpty());
+}
+
+TEST_F(WindowsTest, TheFilterSearchesTheWholeTableNotOnlyTheRowsShown) {
+  {
+    auto db = OpenDatabase();
+    appserver::Transaction tx(*db);
+    for (int i = 1; i <= 1100; ++i)  // more items than one answer holds, all before MAT...
+      db->Execute("INSERT INTO INVMB (MB001, MB002) VALUES (?1, ?2)",
+                  {"BULK" + std::to_string(10000 + i), "散装料"});
+    tx.Commit();
+  }
+  dialogs.AnswerWindow<TfrmF2Window>([&](TfrmF2Window& f) {
+    EXPECT_EQ(f.RowsShown(), 1000u);
+    EXPECT_EQ(f.gdRows->Cells(1, 1), "BULK10001");
+    driver.Type("MAT00012");
+    ASSERT_EQ(f.RowsShown(), 1u);
+    driver.PressKey(VK_RETURN);
+  });
+  EXPECT_EQ(Lookup("INVMB", "01", "", "")[0][0].AsString(), "MAT00012");
 }
 
 TEST_F(WindowsTest, SeveralRowsAreMarkedWithSpaceWhenAllowed) {
