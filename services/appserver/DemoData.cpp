@@ -166,6 +166,10 @@ class DemoBuilder {
       insert_.Insert("KeltMR", {"PUR", program, "X,Y,N,NYNYYYYYNNNN,NNNNNNN,NNNNNNN"});
       insert_.Insert("KeltMR", {"VIEW", program, "X,N,N,NNNNNYNNNNNN,NNNNNNN,NNNNNNN"});
     }
+    // The print programs and the masters the link rules open: querying and printing.
+    for (const char* program : {"ORMANDX06R", "ORMAND06R", "INVI02", "PURI01"})
+      for (const char* group : {"ADM", "PLN", "PUR", "VIEW"})
+        insert_.Insert("KeltMR", {group, program, "X,N,N,NNNNNYNNNNNN,NNNNNNN,NNNNNNN"});
     Programs();
     insert_.Insert("ADMMQ", {"ORMANDX06", "****", "N", "FLOW01", "N", "N", "N", "N"});
   }

@@ -290,6 +290,7 @@ core::Variant ServerFunctions::Counter(const std::string& name, const core::Vari
     return core::Variant(static_cast<int32_t>(AttachAdd(params)));
   if (core::SameText(name, "AttachRemove"))
     return core::Variant(static_cast<int32_t>(AttachRemove(params)));
+  if (core::SameText(name, "ProgramRight")) return core::Variant(ProgramRight(params));
   if (core::SameText(name, "SendPager"))
     return core::Variant(static_cast<int32_t>(SendPager(params)));
   throw core::EOleException("Unknown server function " + name);
@@ -562,6 +563,18 @@ int ServerFunctions::AttachRemove(const core::Variant& params) {
       {Text(args, 0), Text(args, 1), Text(args, 2), Text(args, 3)});
   tx.Commit();
   return static_cast<int>(removed);
+}
+
+bool ServerFunctions::ProgramRight(const core::Variant& params) {
+  std::vector<core::Variant> args = Elements(params);
+  std::string program = core::UpperCase(core::Trim(Text(args, 0))), user = Text(args, 1);
+  return !core::Trim(core::VarToStr(QueryValue(
+                         db_,
+                         "SELECT MR003 FROM KeltMR WHERE MR002 = ?1 AND (MR001 = ?2 OR MR001 = "
+                         "(SELECT MA003 FROM KeltMA WHERE MA001 = ?2)) ORDER BY CASE WHEN MR001 "
+                         "= ?2 THEN 0 ELSE 1 END LIMIT 1",
+                         {program, user})))
+              .empty();
 }
 
 int ServerFunctions::SendPager(const core::Variant& params) {

@@ -63,6 +63,8 @@ class ServerFunctions {
   core::Variant AttachList(const core::Variant& params);
   int AttachAdd(const core::Variant& params);
   int AttachRemove(const core::Variant& params);
+  // [program, user] -> true when the user, or the user's group, holds rights for the program.
+  bool ProgramRight(const core::Variant& params);
   // [from, to, company, program, key text, message] -> 0 sent, 1 no such recipient.
   int SendPager(const core::Variant& params);
 

@@ -119,6 +119,10 @@ int WorkManager::ExecWork(const core::Variant& info, const core::Variant& args,
   if (!state_->session->CheckValue(
           "ADMMB", "06", core::VarArrayOf({request.program, request.signIn.database}), row))
     return kProgramUnknown;
+  if (!state_->session
+           ->Counter("ProgramRight", core::VarArrayOf({request.program, request.signIn.user}))
+           .AsBoolean())
+    return kProgramNoRight;
   if (!state_->runner) return kProgramNotLoaded;
   try {
     return state_->runner(request, out);

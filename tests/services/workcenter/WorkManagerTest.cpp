@@ -215,6 +215,11 @@ TEST_F(WorkCenterTest, ExecWorkRunsAKnownProgramThroughTheHostShell) {
   EXPECT_EQ(exec("NOSUCH", out), kProgramUnknown);
   EXPECT_TRUE(out.IsEmpty());
   EXPECT_EQ(exec("INVI02", out), kProgramNotLoaded);  // no host shell installed a runner
+  {
+    auto db = OpenDatabase();
+    db->Execute("DELETE FROM KeltMR WHERE MR002 = 'PURI01' AND MR001 = 'PLN'");
+  }
+  EXPECT_EQ(exec("PURI01", out), kProgramNoRight);  // the planner's group may not run it
   ProgramRequest seen;
   manager->SetProgramRunner([&](const ProgramRequest& request, Variant& result) {
     seen = request;
