@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/Exceptions.h"
@@ -193,15 +194,78 @@ const std::string& Variant::StringRef() const {
   return std::get<std::string>(data_);
 }
 
+namespace {
+
+// An array with its elements in a vector of its own.
+struct StandaloneArray : VariantArray {
+  std::vector<Variant> storage;
+};
+
+std::shared_ptr<StandaloneArray> ShapedLike(const VariantArray& shape) {
+  auto array = std::make_shared<StandaloneArray>();
+  array->dims = shape.dims;
+  std::copy(shape.low, shape.low + 2, array->low);
+  std::copy(shape.high, shape.high + 2, array->high);
+  return array;
+}
+
+}  // namespace
+
+std::shared_ptr<VariantArray> VariantArray::Standalone(const VariantArray& shape, size_t count) {
+  auto array = ShapedLike(shape);
+  array->storage.resize(count);
+  array->items = array->storage;
+  return array;
+}
+
+std::shared_ptr<VariantArray> VariantArray::CopyOf(const VariantArray& source) {
+  auto array = ShapedLike(source);
+  array->storage.assign(source.items.begin(), source.items.end());
+  array->items = array->storage;
+  return array;
+}
+
+PacketBlock::PacketBlock(size_t arrays, size_t elements) {
+  static_assert(sizeof(VariantArray) % alignof(Variant) == 0);
+  const size_t arrayBytes = arrays * sizeof(VariantArray);
+  memory_ = ::operator new(arrayBytes + elements * sizeof(Variant));
+  arrays_ = static_cast<VariantArray*>(memory_);
+  elements_ = reinterpret_cast<Variant*>(static_cast<char*>(memory_) + arrayBytes);
+}
+
+PacketBlock::~PacketBlock() {
+  std::destroy_n(elements_, reserved_);
+  ::operator delete(memory_);
+}
+
+VariantArray& PacketBlock::NewArray() {
+  VariantArray* array = new (arrays_ + arraysUsed_++) VariantArray();
+  array->block = this;
+  return *array;
+}
+
+std::span<Variant> PacketBlock::Reserve(size_t count) {
+  Variant* first = elements_ + reserved_;
+  std::uninitialized_value_construct_n(first, count);
+  reserved_ += count;
+  return {first, count};
+}
+
+std::shared_ptr<VariantArray> Variant::ArrayHandle::Owning() const noexcept {
+  if (array_.use_count() != 0 || !array_) return array_;
+  // Referred to from inside its block: the copy holds the block.
+  return std::shared_ptr<VariantArray>(array_->block->weak_from_this().lock(), array_.get());
+}
+
 const VariantArray& Variant::ArrayRef() const {
   if (Type() != VarType::Array) throw EVariantError("Variant is not an array");
-  return *std::get<ArrayPtr>(data_);
+  return *std::get<ArrayHandle>(data_);
 }
 
 VariantArray& Variant::MutableArray() {
   if (Type() != VarType::Array) throw EVariantError("Variant is not an array");
-  ArrayPtr& array = std::get<ArrayPtr>(data_);
-  if (array.use_count() > 1) array = std::make_shared<VariantArray>(*array);
+  ArrayHandle& array = std::get<ArrayHandle>(data_);
+  if (array->block || array.Shared()) array = ArrayHandle(VariantArray::CopyOf(*array));
   return *array;
 }
 
@@ -259,7 +323,8 @@ bool Variant::operator==(const Variant& other) const {
     const VariantArray& b = other.ArrayRef();
     if (&a == &b) return true;
     return a.dims == b.dims && std::equal(a.low, a.low + a.dims, b.low) &&
-           std::equal(a.high, a.high + a.dims, b.high) && a.items == b.items;
+           std::equal(a.high, a.high + a.dims, b.high) &&
+           std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end());
   }
   return data_ == other.data_;
 }
@@ -267,21 +332,20 @@ bool Variant::operator==(const Variant& other) const {
 Variant VarArrayCreate(std::initializer_list<int> bounds) {
   if (bounds.size() != 2 && bounds.size() != 4)
     throw EVariantError("A variant array has one or two dimensions");
-  auto array = std::make_shared<VariantArray>();
-  array->dims = static_cast<int>(bounds.size() / 2);
+  VariantArray shape;
+  shape.dims = static_cast<int>(bounds.size() / 2);
   size_t count = 1;
-  for (int d = 0; d < array->dims; ++d) {
+  for (int d = 0; d < shape.dims; ++d) {
     int low = bounds.begin()[2 * d], high = bounds.begin()[2 * d + 1];
     if (int64_t(high) < int64_t(low) - 1) throw EVariantError("Variant array bounds are invalid");
-    array->low[d] = low;
-    array->high[d] = high;
-    size_t length = array->Length(d);
-    if (length != 0 && count > array->items.max_size() / length)
+    shape.low[d] = low;
+    shape.high[d] = high;
+    size_t length = shape.Length(d);
+    if (length != 0 && count > std::vector<Variant>().max_size() / length)
       throw EVariantError("Variant array is too large");
     count *= length;
   }
-  array->items.resize(count);
-  return Variant(std::move(array));
+  return Variant(Variant::ArrayHandle(VariantArray::Standalone(shape, count)));
 }
 
 Variant VarArrayOf(const std::vector<Variant>& values) {

@@ -109,10 +109,35 @@ class Variant {
   struct NullTag {
     bool operator==(const NullTag&) const = default;
   };
-  using ArrayPtr = std::shared_ptr<VariantArray>;
+  // The storage of an array: shared until written. An array inside a decoded packet's block
+  // is referred to from inside the block without a count; a handle copied or moved out of
+  // the block counts as an owner of the whole block.
+  class ArrayHandle {
+   public:
+    explicit ArrayHandle(std::shared_ptr<VariantArray> array) : array_(std::move(array)) {}
+    ArrayHandle(const ArrayHandle& other) : array_(other.Owning()) {}
+    ArrayHandle(ArrayHandle&& other) noexcept
+        : array_(other.array_.use_count() ? std::move(other.array_) : other.Owning()) {}
+    ArrayHandle& operator=(const ArrayHandle& other) {
+      array_ = other.Owning();
+      return *this;
+    }
+    ArrayHandle& operator=(ArrayHandle&& other) noexcept {
+      array_ = other.array_.use_count() ? std::move(other.array_) : other.Owning();
+      return *this;
+    }
+    VariantArray& operator*() const { return *array_; }
+    VariantArray* operator->() const { return array_.get(); }
+    bool Shared() const { return array_.use_count() > 1; }
+    bool operator==(const ArrayHandle& other) const { return array_ == other.array_; }
+
+   private:
+    std::shared_ptr<VariantArray> Owning() const noexcept;
+    std::shared_ptr<VariantArray> array_;
+  };
   using Data = std::variant<std::monostate, NullTag, int16_t, int32_t, int64_t, double, Currency,
-                            bool, std::string, TDateTime, DispatchPtr, ArrayPtr>;
-  explicit Variant(ArrayPtr array) : data_(std::move(array)) {}
+                            bool, std::string, TDateTime, DispatchPtr, ArrayHandle>;
+  explicit Variant(ArrayHandle array) : data_(std::move(array)) {}
   int64_t RoundedInteger(const char* target) const;
   const VariantArray& ArrayRef() const;
   VariantArray& MutableArray();

@@ -2,8 +2,14 @@
 // Internal to platform/core: the storage of variant arrays, and the access the wire
 // encoding needs to a variant's storage so that it can walk and build packets without
 // per-element checks and copies. Not for use outside this folder.
+//
+// An array is either standalone (its elements in a vector of its own) or part of a packet
+// block: a decoded packet keeps all its arrays and their elements in one allocation, so that
+// decoding and freeing it costs a handful of allocations instead of two per array. Arrays in
+// a block are never written: the first write copies the array out (copy on write).
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,11 +18,14 @@
 
 namespace core {
 
+class PacketBlock;
+
 class VariantArray {
  public:
   int dims = 1;
   int low[2] = {0, 0}, high[2] = {-1, -1};
-  std::vector<Variant> items;  // row-major: the last index varies fastest
+  std::span<Variant> items;      // row-major: the last index varies fastest
+  PacketBlock* block = nullptr;  // the block the array lives in, or none
 
   size_t Length(int d) const { return static_cast<size_t>(int64_t(high[d]) - low[d] + 1); }
 
@@ -34,6 +43,11 @@ class VariantArray {
            static_cast<size_t>(int64_t(j) - low[1]);
   }
 
+  // A standalone array of `count` Empty elements with the shape of `shape`.
+  static std::shared_ptr<VariantArray> Standalone(const VariantArray& shape, size_t count);
+  // A standalone copy of an array (its elements copied as values).
+  static std::shared_ptr<VariantArray> CopyOf(const VariantArray& array);
+
  private:
   void CheckIndex(int d, int index) const {
     if (index < low[d] || index > high[d])
@@ -41,9 +55,31 @@ class VariantArray {
   }
 };
 
+// The arrays and elements of one decoded packet in one allocation. The block owns its
+// elements; arrays inside it refer to each other without a count, and a handle taken out of
+// the block holds the whole block.
+class PacketBlock : public std::enable_shared_from_this<PacketBlock> {
+ public:
+  PacketBlock(size_t arrays, size_t elements);
+  ~PacketBlock();
+  PacketBlock(const PacketBlock&) = delete;
+  PacketBlock& operator=(const PacketBlock&) = delete;
+
+  // The next unused array header.
+  VariantArray& NewArray();
+  // The next `count` elements, Empty until the decoder sets them.
+  std::span<Variant> Reserve(size_t count);
+
+ private:
+  void* memory_;
+  VariantArray* arrays_;
+  Variant* elements_;
+  size_t arraysUsed_ = 0, reserved_ = 0;
+};
+
 struct VariantAccess {
   using Data = Variant::Data;
-  using ArrayPtr = Variant::ArrayPtr;
+  using ArrayPtr = Variant::ArrayHandle;
   static const Data& Storage(const Variant& v) { return v.data_; }
   static Data& Storage(Variant& v) { return v.data_; }
   static Variant FromArray(ArrayPtr array) { return Variant(std::move(array)); }
