@@ -20,6 +20,7 @@ struct Counterpart {
   uint8_t length;
 };
 using CharacterMap = std::vector<Counterpart>;
+constexpr size_t kMapSize = 0x10000;  // every character of the Basic Multilingual Plane
 
 struct LanguageTables {
   std::vector<uint16_t> big5Table, gbTable;
@@ -93,7 +94,7 @@ CharacterMap MapOf(const std::vector<uint16_t>& table, uint16_t (*codeOfOrdinal)
                    int sourcePage, int targetPage) {
   const CodePageCells& source = CodePageCells::Of(sourcePage);
   const CodePageCells& target = CodePageCells::Of(targetPage);
-  CharacterMap map(0x10000, Counterpart{});
+  CharacterMap map(kMapSize, Counterpart{});
   for (size_t ordinal = 0; ordinal < table.size(); ++ordinal) {
     const uint16_t code = codeOfOrdinal(static_cast<int>(ordinal));
     if (code == 0) break;  // past the last ordinal a pair can have
@@ -110,26 +111,56 @@ CharacterMap MapOf(const std::vector<uint16_t>& table, uint16_t (*codeOfOrdinal)
   return map;
 }
 
+// Appends one character's bytes (or its counterpart's) and returns where the output goes on.
+inline char* Put(char* to, const Counterpart& counterpart, const unsigned char* original,
+                 size_t length) {
+  if (counterpart.length != 0) {
+    std::memcpy(to, counterpart.bytes, 3);
+    return to + counterpart.length;
+  }
+  std::memcpy(to, original, length);
+  return to + length;
+}
+
 std::string Translate(std::string_view text, const CharacterMap& map) {
+  if (map.size() != kMapSize) return std::string(text);  // no table loaded: nothing to replace
   // A counterpart is at most three bytes for a character of at least two, so the text grows by
   // half at most; three bytes of slack let every counterpart be copied whole.
   std::string out(text.size() + text.size() / 2 + 3, '\0');
+  // Locals the output writes cannot alias, so the table stays in a register.
+  const Counterpart* const table = map.data();
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = in + text.size();
   char* to = out.data();
-  size_t i = 0;
-  while (i < text.size()) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      *to++ = text[i++];
+  while (in < end) {
+    // ASCII passes eight bytes at a time.
+    uint64_t word;
+    while (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080ULL) == 0)) {
+      std::memcpy(to, &word, 8);
+      in += 8, to += 8;
+    }
+    if (in == end) break;
+    const unsigned char lead = *in;
+    if (lead < 0x80) {
+      *to++ = static_cast<char>(*in++);
       continue;
     }
-    const localisation::Utf8Character c = localisation::Utf8At(text, i);
-    if (c.code < map.size() && map[c.code].length != 0) {
-      std::memcpy(to, map[c.code].bytes, 3);
-      to += map[c.code].length;
-    } else {
-      std::memcpy(to, text.data() + i, c.length);
-      to += c.length;
+    // Chinese characters are three-byte sequences: decoded and looked up in one step.
+    if ((lead & 0xF0) == 0xE0 && end - in >= 3 && (in[1] & 0xC0) == 0x80 &&
+        (in[2] & 0xC0) == 0x80) {
+      const unsigned code = (lead & 0x0Fu) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu);
+      if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) {
+        to = Put(to, table[code], in, 3);
+        in += 3;
+        continue;
+      }
     }
-    i += c.length;
+    const size_t offset =
+        static_cast<size_t>(in - reinterpret_cast<const unsigned char*>(text.data()));
+    const localisation::Utf8Character c = localisation::Utf8At(text, offset);
+    static constexpr Counterpart kUnchanged{};
+    to = Put(to, c.code < kMapSize ? table[c.code] : kUnchanged, in, c.length);
+    in += c.length;
   }
   out.resize(static_cast<size_t>(to - out.data()));
   return out;

@@ -34,6 +34,10 @@ class DecodeBudgetTest : public AppServerTest {
     secret = midas::ReadSecretFile(files.secretFile);
     server = std::make_unique<ServerProcess>(files.serverProfile, options.folder + "/server.log");
   }
+  void TearDown() override {
+    server.reset();  // before its installation goes
+    AppServerTest::TearDown();
+  }
   core::DispatchPtr Client() {
     midas::SocketOptions socket;
     socket.address = "127.0.0.1";
