@@ -13,8 +13,9 @@ namespace {
 
 using localisation::CodePageCells;
 
-// The UTF-8 bytes of a character's counterpart, length 0 where the character stays as it is.
-// Every cell of both pages is in the Basic Multilingual Plane, so three bytes suffice.
+// The UTF-8 bytes a character becomes: its counterpart's, or its own where it stays as it is,
+// so that the walk writes every character the same way. Every cell of both pages is in the
+// Basic Multilingual Plane, so three bytes suffice.
 struct Counterpart {
   char bytes[3];
   uint8_t length;
@@ -95,6 +96,13 @@ CharacterMap MapOf(const std::vector<uint16_t>& table, uint16_t (*codeOfOrdinal)
   const CodePageCells& source = CodePageCells::Of(sourcePage);
   const CodePageCells& target = CodePageCells::Of(targetPage);
   CharacterMap map(kMapSize, Counterpart{});
+  for (char32_t c = 0x80; c < kMapSize; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;  // not characters: a walk never looks them up
+    std::string utf8;
+    localisation::AppendUtf8(utf8, c);
+    std::memcpy(map[c].bytes, utf8.data(), utf8.size());
+    map[c].length = static_cast<uint8_t>(utf8.size());
+  }
   for (size_t ordinal = 0; ordinal < table.size(); ++ordinal) {
     const uint16_t code = codeOfOrdinal(static_cast<int>(ordinal));
     if (code == 0) break;  // past the last ordinal a pair can have
@@ -111,15 +119,10 @@ CharacterMap MapOf(const std::vector<uint16_t>& table, uint16_t (*codeOfOrdinal)
   return map;
 }
 
-// Appends one character's bytes (or its counterpart's) and returns where the output goes on.
-inline char* Put(char* to, const Counterpart& counterpart, const unsigned char* original,
-                 size_t length) {
-  if (counterpart.length != 0) {
-    std::memcpy(to, counterpart.bytes, 3);
-    return to + counterpart.length;
-  }
-  std::memcpy(to, original, length);
-  return to + length;
+// Writes a character as its map says and returns where the output goes on.
+inline char* Put(char* to, const Counterpart& becomes) {
+  std::memcpy(to, becomes.bytes, 3);
+  return to + becomes.length;
 }
 
 std::string Translate(std::string_view text, const CharacterMap& map) {
@@ -150,7 +153,7 @@ std::string Translate(std::string_view text, const CharacterMap& map) {
         (in[2] & 0xC0) == 0x80) {
       const unsigned code = (lead & 0x0Fu) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu);
       if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) {
-        to = Put(to, table[code], in, 3);
+        to = Put(to, table[code]);
         in += 3;
         continue;
       }
@@ -158,8 +161,12 @@ std::string Translate(std::string_view text, const CharacterMap& map) {
     const size_t offset =
         static_cast<size_t>(in - reinterpret_cast<const unsigned char*>(text.data()));
     const localisation::Utf8Character c = localisation::Utf8At(text, offset);
-    static constexpr Counterpart kUnchanged{};
-    to = Put(to, c.code < kMapSize ? table[c.code] : kUnchanged, in, c.length);
+    if (c.code < kMapSize) {
+      to = Put(to, table[c.code]);
+    } else {
+      std::memcpy(to, in, c.length);
+      to += c.length;
+    }
     in += c.length;
   }
   out.resize(static_cast<size_t>(to - out.data()));
