@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -43,6 +44,8 @@ enum class VarType : uint8_t {
 const char* VarTypeName(VarType type);
 
 class VariantArray;
+struct TextCell;
+class PacketBlock;
 
 class Variant {
  public:
@@ -59,10 +62,22 @@ class Variant {
   Variant(TDateTime value) : data_(value) {}
   Variant(DispatchPtr value);
   Variant(std::nullptr_t) = delete;
+  // A copy of a text kept in a packet's block holds the text itself.
+  Variant(const Variant& other) : data_(Detached(other.data_)) {}
+  Variant& operator=(const Variant& other) {
+    if (this != &other) data_ = Detached(other.data_);
+    return *this;
+  }
+  Variant(Variant&&) noexcept = default;
+  Variant& operator=(Variant&&) noexcept = default;
+  ~Variant() = default;
 
   static Variant Null();
 
-  VarType Type() const { return static_cast<VarType>(data_.index()); }
+  VarType Type() const {
+    return data_.index() == kPacketTextIndex ? VarType::String
+                                             : static_cast<VarType>(data_.index());
+  }
   bool IsEmpty() const { return Type() == VarType::Empty; }
   bool IsNull() const { return Type() == VarType::Null; }
   bool IsEmptyOrNull() const { return IsEmpty() || IsNull(); }
@@ -135,8 +150,18 @@ class Variant {
     std::shared_ptr<VariantArray> Owning() const noexcept;
     std::shared_ptr<VariantArray> array_;
   };
+  // A text of a decoded packet, kept in the packet's block. It lives only in the block's
+  // elements, which are never written or moved from; copies hold the text as a std::string.
+  struct PacketText {
+    const TextCell* cell;
+    PacketBlock* block;
+    bool operator==(const PacketText&) const = default;
+  };
   using Data = std::variant<std::monostate, NullTag, int16_t, int32_t, int64_t, double, Currency,
-                            bool, std::string, TDateTime, DispatchPtr, ArrayHandle>;
+                            bool, std::string, TDateTime, DispatchPtr, ArrayHandle, PacketText>;
+  static constexpr size_t kPacketTextIndex = 12;
+  static Data Detached(const Data& data);
+  std::string_view Text() const;  // of a String variant
   explicit Variant(ArrayHandle array) : data_(std::move(array)) {}
   int64_t RoundedInteger(const char* target) const;
   const VariantArray& ArrayRef() const;
@@ -145,6 +170,8 @@ class Variant {
 
   friend Variant VarArrayCreate(std::initializer_list<int> bounds);
   friend class VariantArray;
+  struct TextCell;
+  class PacketBlock;
   friend struct VariantAccess;
 };
 

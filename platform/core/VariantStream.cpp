@@ -61,7 +61,7 @@ size_t EncodedSize(const Variant& value, int depth) {
     case VarType::Currency:
     case VarType::Date: return 9;
     case VarType::String: {
-      size_t length = Get<std::string>(data).size();
+      size_t length = VariantAccess::Text(value).size();
       return 1 + VarintSize(length) + length;
     }
     case VarType::Array: {
@@ -97,7 +97,7 @@ class Writer {
       case VarType::Currency: Fixed(kCurrency, Get<Currency>(data).scaled); return;
       case VarType::Date: Fixed(kDate, Get<TDateTime>(data).value); return;
       case VarType::String: {
-        const std::string& text = Get<std::string>(data);
+        const std::string_view text = VariantAccess::Text(value);
         Byte(kString);
         Varint(text.size());
         std::memcpy(out_, text.data(), text.size());
@@ -141,6 +141,13 @@ class Writer {
 
   char* out_;
 };
+
+// Texts up to this length live inside their variant without an allocation; longer ones of a
+// packet live in its block.
+size_t InlineText() {
+  static const size_t capacity = std::string().capacity();
+  return capacity;
+}
 
 // The bytes of an encoding, read with bounds checks.
 class Cursor {
@@ -245,7 +252,10 @@ class Scanner {
       case kDate: in_.Skip(8); return;
       case kString: {
         size_t length = in_.Text().size();
-        if (length > kInlineText) Charge(0, length + 1);
+        if (length > InlineText()) {
+          Charge(0, TextCell::Footprint(length));
+          textBytes += TextCell::Footprint(length);
+        }
         return;
       }
       case kArray: Array(depth); return;
@@ -260,7 +270,7 @@ class Scanner {
     if (!in_.AtEnd()) Cursor::Fail("bytes after the value");
   }
 
-  size_t arrays = 0, elements = 0;
+  size_t arrays = 0, elements = 0, textBytes = 0;
 
  private:
   void Array(int depth) {
@@ -286,9 +296,6 @@ class Scanner {
                                 " bytes, the most one value may take");
   }
 
-  // Texts up to this length live inside their variant.
-  static inline const size_t kInlineText = std::string().capacity();
-
   Cursor in_;
   const DecodeBudget& budget_;
   uint64_t values_ = 0, bytes_ = 0;
@@ -305,20 +312,28 @@ class Builder {
     VariantAccess::Data& data = VariantAccess::Storage(slot);
     switch (in_.Byte()) {
       case kEmpty: return;
-      case kNull: slot = Variant::Null(); return;
-      case kFalse: data.emplace<bool>(false); return;
-      case kTrue: data.emplace<bool>(true); return;
-      case kSmallint: data.emplace<int16_t>(in_.Raw<int16_t>()); return;
-      case kInteger: data.emplace<int32_t>(in_.Raw<int32_t>()); return;
-      case kInt64: data.emplace<int64_t>(in_.Raw<int64_t>()); return;
-      case kDouble: data.emplace<double>(in_.Raw<double>()); return;
-      case kCurrency: data.emplace<Currency>(Currency{in_.Raw<int64_t>()}); return;
-      case kDate: data.emplace<TDateTime>(in_.Raw<double>()); return;
-      case kString: data.emplace<std::string>(in_.Text()); return;
+      case kNull: Set<VariantAccess::NullTag>(data); return;
+      case kFalse: Set<bool>(data, false); return;
+      case kTrue: Set<bool>(data, true); return;
+      case kSmallint: Set<int16_t>(data, in_.Raw<int16_t>()); return;
+      case kInteger: Set<int32_t>(data, in_.Raw<int32_t>()); return;
+      case kInt64: Set<int64_t>(data, in_.Raw<int64_t>()); return;
+      case kDouble: Set<double>(data, in_.Raw<double>()); return;
+      case kCurrency: Set<Currency>(data, Currency{in_.Raw<int64_t>()}); return;
+      case kDate: Set<TDateTime>(data, in_.Raw<double>()); return;
+      case kString: {
+        const std::string_view text = in_.Text();
+        if (block_ && text.size() > InlineText())
+          Set<VariantAccess::PacketText>(data,
+                                         VariantAccess::PacketText{block_->NewText(text), block_});
+        else
+          Set<std::string>(data, text);
+        return;
+      }
       case kArray:
         // Referred to from inside the block: no count, or the block would hold itself.
-        data.emplace<VariantAccess::ArrayPtr>(
-            std::shared_ptr<VariantArray>(std::shared_ptr<VariantArray>(), &Array()));
+        Set<VariantAccess::ArrayPtr>(
+            data, std::shared_ptr<VariantArray>(std::shared_ptr<VariantArray>(), &Array()));
         return;
     }
   }
@@ -330,6 +345,13 @@ class Builder {
   }
 
  private:
+  // Builds a value over an Empty one, whose end needs no work, without the visit a variant's
+  // own assignment makes.
+  template <typename T, typename... Args>
+  static void Set(VariantAccess::Data& data, Args&&... args) {
+    std::construct_at(&data, std::in_place_type<T>, std::forward<Args>(args)...);
+  }
+
   VariantArray& Array() {
     VariantArray& array = block_->NewArray();
     uint64_t total;
@@ -369,7 +391,7 @@ Variant DecodeVariant(std::string_view bytes, const DecodeBudget& budget) {
     Builder(bytes, nullptr).Into(value);
     return value;
   }
-  auto block = std::make_shared<PacketBlock>(scanner.arrays, scanner.elements);
+  auto block = std::make_shared<PacketBlock>(scanner.arrays, scanner.elements, scanner.textBytes);
   VariantArray& top = Builder(bytes, block.get()).Top();
   return VariantAccess::FromArray(
       VariantAccess::ArrayPtr(std::shared_ptr<VariantArray>(std::move(block), &top)));
