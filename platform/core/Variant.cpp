@@ -262,11 +262,13 @@ PacketBlock::~PacketBlock() {
       at += TextCell::Footprint(cell->size);
     }
   }
-  // Only texts held inside their variant have an end with work to do; every other element of
-  // a block (numbers, texts and arrays of the block) ends with the block's storage.
-  for (Variant& element : std::span(elements_, reserved_))
-    if (VariantAccess::Storage(element).index() == VariantAccess::kStdStringIndex)
-      std::destroy_at(&element);
+  // Only a short text that allocated (which a string keeping short texts inside itself never
+  // does) has an end with work to do; every other element of a block (numbers, short texts,
+  // texts and arrays of the block) ends with the block's storage.
+  if (allocatedTexts_)
+    for (Variant& element : std::span(elements_, reserved_))
+      if (VariantAccess::Storage(element).index() == VariantAccess::kStdStringIndex)
+        std::destroy_at(&element);
   ::operator delete(memory_);
   ::operator delete(texts_);
 }

@@ -88,6 +88,8 @@ class PacketBlock : public std::enable_shared_from_this<PacketBlock> {
   std::span<Variant> Reserve(size_t count);
   // A copy of the text in the block's text room (textBytes counts TextCell::Footprint's).
   const TextCell* NewText(std::string_view text);
+  // Records that an element holds a std::string that allocated, which the block must end.
+  void HoldsAllocatedText() { allocatedTexts_ = true; }
   // The std::string of a text of the block, made at the first call.
   const std::string& StringOf(const TextCell& cell);
 
@@ -100,6 +102,7 @@ class PacketBlock : public std::enable_shared_from_this<PacketBlock> {
   Variant* elements_;
   size_t arraysUsed_ = 0, reserved_ = 0, textsUsed_ = 0;
   std::atomic<bool> anyMade_{false};
+  bool allocatedTexts_ = false;
 };
 
 struct VariantAccess {

@@ -323,11 +323,15 @@ class Builder {
       case kDate: Set<TDateTime>(data, in_.Raw<double>()); return;
       case kString: {
         const std::string_view text = in_.Text();
-        if (block_ && text.size() > InlineText())
+        if (!block_) {
+          Set<std::string>(data, text);
+        } else if (text.size() > InlineText()) {
           Set<VariantAccess::PacketText>(data,
                                          VariantAccess::PacketText{block_->NewText(text), block_});
-        else
+        } else {
           Set<std::string>(data, text);
+          if (!HeldInside(*std::get_if<std::string>(&data))) block_->HoldsAllocatedText();
+        }
         return;
       }
       case kArray:
@@ -345,6 +349,12 @@ class Builder {
   }
 
  private:
+  // Whether a string keeps its bytes inside itself, with nothing allocated.
+  static bool HeldInside(const std::string& s) {
+    const auto* self = reinterpret_cast<const char*>(&s);
+    return s.data() >= self && s.data() < self + sizeof s;
+  }
+
   // Builds a value over an Empty one, whose end needs no work, without the visit a variant's
   // own assignment makes.
   template <typename T, typename... Args>
