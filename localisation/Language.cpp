@@ -119,43 +119,47 @@ CharacterMap MapOf(const std::vector<uint16_t>& table, uint16_t (*codeOfOrdinal)
   return map;
 }
 
-// Writes a character as its map says and returns where the output goes on.
+// Writes a character as its map says and returns where the output goes on. The four bytes
+// copied at once are the three of the text and the length, which the next write covers.
 inline char* Put(char* to, const Counterpart& becomes) {
-  std::memcpy(to, becomes.bytes, 3);
+  std::memcpy(to, &becomes, 4);
   return to + becomes.length;
 }
 
 std::string Translate(std::string_view text, const CharacterMap& map) {
+  static_assert(sizeof(Counterpart) == 4);
   if (map.size() != kMapSize) return std::string(text);  // no table loaded: nothing to replace
-  // A counterpart is at most three bytes for a character of at least two, so the text grows by
-  // half at most; three bytes of slack let every counterpart be copied whole.
-  std::string out(text.size() + text.size() / 2 + 3, '\0');
+  // A character becomes at most three bytes from at least two, so the text grows by half at
+  // most; four bytes of slack let every write copy four bytes.
+  std::string out(text.size() + text.size() / 2 + 4, '\0');
   // Locals the output writes cannot alias, so the table stays in a register.
   const Counterpart* const table = map.data();
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = in + text.size();
   char* to = out.data();
   while (in < end) {
-    // ASCII passes eight bytes at a time.
-    uint64_t word;
-    while (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080ULL) == 0)) {
-      std::memcpy(to, &word, 8);
-      in += 8, to += 8;
-    }
-    if (in == end) break;
-    const unsigned char lead = *in;
-    if (lead < 0x80) {
-      *to++ = static_cast<char>(*in++);
+    if (*in < 0x80) {
+      // ASCII passes eight bytes at a time.
+      uint64_t word;
+      while (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080ULL) == 0)) {
+        std::memcpy(to, &word, 8);
+        in += 8, to += 8;
+      }
+      while (in < end && *in < 0x80) *to++ = static_cast<char>(*in++);
       continue;
     }
-    // Chinese characters are three-byte sequences: decoded and looked up in one step.
-    if ((lead & 0xF0) == 0xE0 && end - in >= 3 && (in[1] & 0xC0) == 0x80 &&
-        (in[2] & 0xC0) == 0x80) {
-      const unsigned code = (lead & 0x0Fu) << 12 | (in[1] & 0x3Fu) << 6 | (in[2] & 0x3Fu);
-      if (code >= 0x800 && (code < 0xD800 || code > 0xDFFF)) {
-        to = Put(to, table[code]);
-        in += 3;
-        continue;
+    // Chinese characters are three-byte sequences: the form is checked on four bytes at once,
+    // then the character is decoded and looked up in one step.
+    if (end - in >= 4) {
+      uint32_t word;
+      std::memcpy(&word, in, 4);
+      if ((word & 0xC0C0F0u) == 0x8080E0u) {
+        const uint32_t code = (word & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
+        if (code >= 0x800 && table[code].length != 0) {  // surrogates have no entry
+          to = Put(to, table[code]);
+          in += 3;
+          continue;
+        }
       }
     }
     const size_t offset =
