@@ -3,15 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/VariantStream.h"
-#include "platform/midas/SocketConnection.h"
-#include "tests/services/appserver/AppServerFixture.h"
-#include "tests/services/appserver/ServerProcess.h"
+#include "tests/services/appserver/ServerProgramTest.h"
 
 namespace appserver::testing {
 namespace {
-
-using core::VarArrayOf;
-using core::Variant;
 
 // The frame of a one-dimensional array of `count` Empty elements, one byte each, written
 // without building the array.
@@ -27,30 +22,16 @@ std::string FrameOfEmpties(uint32_t count) {
   return frame + payload;
 }
 
-class DecodeBudgetTest : public AppServerTest {
+class DecodeBudgetTest : public ServerProgramTest {
  protected:
   void SetUp() override {
-    AppServerTest::SetUp();
-    secret = midas::ReadSecretFile(files.secretFile);
-    server = std::make_unique<ServerProcess>(files.serverProfile, options.folder + "/server.log");
+    ServerProgramTest::SetUp();
+    Start();
   }
   void TearDown() override {
     server.reset();  // before its installation goes
-    AppServerTest::TearDown();
+    ServerProgramTest::TearDown();
   }
-  core::DispatchPtr Client() {
-    midas::SocketOptions socket;
-    socket.address = "127.0.0.1";
-    socket.port = server->Port();
-    socket.secret = secret;
-    core::DispatchPtr remote = midas::SocketChannel::Open(socket)->AppServer();
-    Variant args = VarArrayOf({"ORMANDX06", "planner", options.company, options.database, "True"});
-    EXPECT_EQ(remote->Call("Connect", {core::Arg::ByRef(args)}).AsInteger(), 0);
-    return remote;
-  }
-
-  std::string secret;
-  std::unique_ptr<ServerProcess> server;
 };
 
 TEST_F(DecodeBudgetTest, FrameDecodingBeyondItsBudgetIsRefusedAndOtherClientsAreServed) {
@@ -61,7 +42,7 @@ TEST_F(DecodeBudgetTest, FrameDecodingBeyondItsBudgetIsRefusedAndOtherClientsAre
   ASSERT_LT(count + 16u, midas::kDefaultMaxFrame);
   {
     RawClient attacker(server->Port());
-    ASSERT_TRUE(attacker.Prove(secret));
+    ASSERT_TRUE(attacker.Prove(secret, Password("planner")));
     attacker.SendBytes(FrameOfEmpties(count));
     EXPECT_FALSE(attacker.Receive(30000).has_value()) << "the attacker is cut off";
   }
@@ -73,7 +54,7 @@ TEST_F(DecodeBudgetTest, FrameDecodingBeyondItsBudgetIsRefusedAndOtherClientsAre
   // A frame of the same kind within the budget is an ordinary malformed call, not a refusal.
   {
     RawClient modest(server->Port());
-    ASSERT_TRUE(modest.Prove(secret));
+    ASSERT_TRUE(modest.Prove(secret, Password("planner")));
     modest.SendBytes(FrameOfEmpties(1000));
     EXPECT_FALSE(modest.Receive().has_value());
   }
