@@ -21,21 +21,32 @@ set(generated)
 if(IS_DIRECTORY ${WORK}/seeds)
   set(generated ${WORK}/seeds)
 endif()
-# Fixed addresses (no address-space randomisation), no rereading of the scratch folder during
-# the run and no mutations built from compared values: otherwise pointer comparisons and
-# indirect calls, inputs reread on a timer, and compared values that hold the process id (as
-# in the names of temporary files) make runs with the same seed differ. Searches with
-# scripts/fuzz.sh use all of these.
+# Fixed addresses (no address-space randomisation), a fixed process id (a process namespace of
+# its own, where the target is process 1), no rereading of the scratch folder during the run
+# and no mutations built from compared values: otherwise pointer comparisons and indirect
+# calls, the process id in the names of temporary files, and inputs reread on a timer make
+# runs with the same seed differ. Searches with scripts/fuzz.sh need none of this.
+set(fixed)
+find_program(UNSHARE unshare)
+if(UNSHARE)
+  set(namespace ${UNSHARE} --user --map-root-user --pid --fork --kill-child)
+  execute_process(COMMAND ${namespace} true RESULT_VARIABLE refused OUTPUT_QUIET ERROR_QUIET)
+  if(NOT refused)
+    list(APPEND fixed ${namespace})
+  endif()
+endif()
+if(NOT fixed)
+  message(WARNING "no process namespace (unshare): this run may differ from others")
+endif()
 find_program(SETARCH setarch)
-set(fixed_addresses)
 if(SETARCH)
   execute_process(COMMAND uname -m OUTPUT_VARIABLE machine OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(fixed_addresses ${SETARCH} ${machine} -R)
+  list(APPEND fixed ${SETARCH} ${machine} -R)
 else()
-  message(WARNING "setarch is missing: this run may differ from others with the same seed")
+  message(WARNING "no setarch: this run may differ from others with the same seed")
 endif()
 execute_process(
-  COMMAND ${fixed_addresses} ${FUZZER} -seed=${SEED} -runs=${RUNS} -reload=0 -use_cmp=0
+  COMMAND ${fixed} ${FUZZER} -seed=${SEED} -runs=${RUNS} -reload=0 -use_cmp=0
           -rss_limit_mb=2048 -timeout=60 -print_final_stats=1 -artifact_prefix=${WORK}/
           ${scratch} ${CORPUS} ${generated}
   RESULT_VARIABLE result)
