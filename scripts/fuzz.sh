@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh NAME MINUTES: searches with the fuzz target NAME for MINUTES minutes from a
-# random seed, in the test command's build (build-test). New inputs that reach new code are
-# kept in the checked-in corpus tests/fuzz/corpus/NAME/ (review them and commit the useful
-# ones); a failing input is left in build-test/testwork/NAME/ and named at the end.
+# random seed, in the test command's build (build-test). Of the new inputs, those that reach
+# code the corpus does not are merged into the checked-in corpus tests/fuzz/corpus/NAME/
+# (review and commit them); a failing input is left in build-test/search/NAME/ and named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -ne 2 ] || ! [[ $2 =~ ^[0-9]+$ ]]; then
@@ -22,18 +22,24 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=cl
 cmake --build build-test -j "$jobs" --target "$name"
 
 program=$(find build-test/tests -type f -name "$name" -perm -u+x | head -n 1)
-work=build-test/testwork/$name
-mkdir -p "$work"
+work=build-test/search/$name
+rm -rf "$work"
+mkdir -p "$work/new"
 seed=$(od -An -N4 -tu4 /dev/urandom | tr -d ' ')
 echo "fuzzing $name for $minutes minutes with -seed=$seed"
+root=$PWD
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-corpora=("$PWD/$corpus")
-[ -d "$work/seeds" ] && corpora+=("$PWD/$work/seeds")
+# The target's files (temporary folder, drives, registry) stay in the search folder.
+export TMPDIR=$root/$work ORM_DRIVES=$root/$work/drives ORM_REGISTRY=$root/$work/registry.reg
+corpora=("$root/$work/new" "$root/$corpus")
+seeds=build-test/testwork/$name/seeds
+[ -d "$seeds" ] && corpora+=("$root/$seeds")
 status=0
-(cd "$work" && "$OLDPWD/$program" -seed="$seed" -max_total_time=$((minutes * 60)) \
-   -rss_limit_mb=2048 -timeout=60 -print_final_stats=1 -artifact_prefix="$PWD/" \
+(cd "$work" && "$root/$program" -seed="$seed" -max_total_time=$((minutes * 60)) \
+   -rss_limit_mb=2048 -timeout=60 -print_final_stats=1 -artifact_prefix="$root/$work/" \
    "${corpora[@]}") || status=$?
+(cd "$work" && "$root/$program" -merge=1 "$root/$corpus" "$root/$work/new" >merge.log 2>&1) || true
 if [ $status -ne 0 ]; then
   cat <<MSG
 
