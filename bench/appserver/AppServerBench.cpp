@@ -120,7 +120,9 @@ int64_t FetchAll(core::Dispatch& server, int packetSize = 100, int packets = 1 <
 
 sqlite3* OpenPlain(int flags) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(Demo().files.databaseFile.c_str(), &db, flags, nullptr) != SQLITE_OK)
+  // One connection per thread, as the server opens its own.
+  if (sqlite3_open_v2(Demo().files.databaseFile.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
     throw std::runtime_error("cannot open the demo database");
   sqlite3_busy_timeout(db, 30000);
   return db;
