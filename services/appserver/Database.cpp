@@ -31,9 +31,13 @@ core::Variant QueryValue(Database& db, std::string_view sql,
 ReadTransaction::~ReadTransaction() {
   if (!owner_) return;
   try {
-    db_.Rollback();  // nothing was written: ending it is all there is to do
+    db_.Commit();  // keeps what the reader stored in temporary tables of its own
   } catch (...) {
-    // The connection is failing already; the caller's exception is the one that counts.
+    try {
+      db_.Rollback();
+    } catch (...) {
+      // The connection is failing already; the caller's exception is the one that counts.
+    }
   }
 }
 

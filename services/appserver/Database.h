@@ -106,7 +106,8 @@ class Database {
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   virtual bool InTransaction() const = 0;
-  // A read transaction: every statement until Rollback sees the same state of the database.
+  // A read transaction: every statement until Commit sees the same state of the database;
+  // only temporary tables may be written in it.
   virtual void BeginRead() = 0;
 
   virtual bool TableExists(std::string_view table) = 0;

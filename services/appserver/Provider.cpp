@@ -152,7 +152,10 @@ struct Provider::Level {
   std::vector<size_t> keyFields;
   std::vector<size_t> nestedField;  // per child: the field that holds its rows
   std::vector<std::unique_ptr<Level>> children;
-  std::map<size_t, std::unique_ptr<Statement>> byChunk;  // nested levels: per chunk size
+  // Nested levels: the statements that read their rows for a chunk of masters.
+  bool mastersCreated = false;
+  std::unique_ptr<Statement> clearMasters, rowsOfMasters;
+  std::map<size_t, std::unique_ptr<Statement>> insertByChunk;  // per chunk size
 
   explicit Level(const DatasetDef& d) : def(&d) {
     int next = 0;
@@ -189,32 +192,65 @@ struct Provider::Level {
     return row;
   }
 
-  // This nested level's rows for up to `size` masters, each tagged with its master's place:
-  // the masters are a list of constant rows joined to the table by its link fields.
-  Statement& ChunkStatement(Database& db, size_t size) {
-    auto& slot = byChunk[size];
+  // The masters whose rows this nested level reads next go into a temporary table of
+  // their own, numbered in packet order: the join then walks them in that order and each
+  // master's rows in the link index's order, so the rows need no sorting.
+  std::string MastersTable() const { return "masters_" + def->table; }
+
+  void CreateMastersTable(Database& db) {
+    std::string columns = "pos INTEGER PRIMARY KEY";
+    for (size_t k = 0; k < def->link.size(); ++k) columns += ", k" + std::to_string(k + 1);
+    db.ExecuteScript("CREATE TEMP TABLE IF NOT EXISTS " + MastersTable() + " (" + columns + ")");
+    mastersCreated = true;
+  }
+
+  // Stores up to `size` masters (the missing ones Null, which match nothing).
+  Statement& InsertMasters(Database& db, size_t size) {
+    auto& slot = insertByChunk[size];
     if (slot) return *slot;
-    const DatasetDef& d = *def;
-    size_t links = d.link.size();
-    std::string names = "pos", values, on;
-    for (size_t k = 0; k < links; ++k) {
-      names += ", k" + std::to_string(k + 1);
-      on += (k ? " AND " : "") + d.table + "." + d.link[k] + " = masters.k" + std::to_string(k + 1);
-    }
+    std::string values;
     int param = 0;
     for (size_t i = 0; i < size; ++i) {
       values += (i ? ", (" : "(") + std::to_string(i);
-      for (size_t k = 0; k < links; ++k) values += ", ?" + std::to_string(++param);
+      for (size_t k = 0; k < def->link.size(); ++k) values += ", ?" + std::to_string(++param);
       values += ")";
     }
-    std::string order;
-    for (const std::string& k : d.key) order += (order.empty() ? "" : ", ") + d.table + "." + k;
-    std::string sql = "WITH masters(" + names + ") AS (VALUES " + values +
-                      ") SELECT masters.pos, " + SelectList(d) + " FROM masters JOIN " + d.table +
-                      " ON " + on + d.joins + " ORDER BY masters.pos, " +
-                      (d.order.empty() ? order : d.order);
-    slot = db.Prepare(sql);
+    slot = db.Prepare("INSERT INTO " + MastersTable() + " VALUES " + values);
     return *slot;
+  }
+
+  // This level's rows for the stored masters, each tagged with its master's place.
+  Statement& RowsOfMasters(Database& db) {
+    if (rowsOfMasters) return *rowsOfMasters;
+    const DatasetDef& d = *def;
+    std::string masters = MastersTable(), on, order;
+    for (size_t k = 0; k < d.link.size(); ++k)
+      on += (k ? " AND " : "") + d.table + "." + d.link[k] + " = " + masters + ".k" +
+            std::to_string(k + 1);
+    for (const std::string& k : d.key) order += (order.empty() ? "" : ", ") + d.table + "." + k;
+    rowsOfMasters = db.Prepare("SELECT " + masters + ".pos, " + SelectList(d) + " FROM " + masters +
+                               " JOIN " + d.table + " ON " + on + d.joins + " ORDER BY " + masters +
+                               ".pos, " + (d.order.empty() ? order : d.order));
+    return *rowsOfMasters;
+  }
+
+  void StoreMasters(Database& db, std::span<const core::Variant> masters,
+                    const std::vector<size_t>& masterKey) {
+    if (!mastersCreated) CreateMastersTable(db);
+    if (!clearMasters) clearMasters = db.Prepare("DELETE FROM " + MastersTable());
+    clearMasters->ClearBindings();
+    while (clearMasters->Step()) {
+    }
+    size_t links = def->link.size();
+    Statement& insert = InsertMasters(db, std::max(kMinChunk, std::bit_ceil(masters.size())));
+    insert.ClearBindings();
+    for (size_t i = 0; i < masters.size(); ++i) {
+      std::span<const core::Variant> master = masters[i].Elements();
+      for (size_t k = 0; k < links; ++k)
+        insert.BindAt(static_cast<int>(i * links + k + 1), master[masterKey[k]]);
+    }
+    while (insert.Step()) {
+    }
   }
 
   // Reads the rows of every level below this one for the given rows of this level (arrays
@@ -224,19 +260,14 @@ struct Provider::Level {
     size_t read = 0;
     for (size_t c = 0; c < children.size(); ++c) {
       Level& child = *children[c];
-      size_t links = child.def->link.size();
       std::vector<core::Variant> nested;
       std::vector<uint32_t> counts(rows.size());
       core::Variant pos;
       for (size_t from = 0; from < rows.size(); from += kMaxChunk) {
         size_t n = std::min(kMaxChunk, rows.size() - from);
-        Statement& stmt = child.ChunkStatement(db, std::max(kMinChunk, std::bit_ceil(n)));
+        child.StoreMasters(db, rows.subspan(from, n), keyFields);
+        Statement& stmt = child.RowsOfMasters(db);
         stmt.ClearBindings();
-        for (size_t i = 0; i < n; ++i) {
-          std::span<const core::Variant> master = std::as_const(rows[from + i]).Elements();
-          for (size_t k = 0; k < links; ++k)
-            stmt.BindAt(static_cast<int>(i * links + k + 1), master[keyFields[k]]);
-        }
         while (stmt.Step()) {
           stmt.Column(0, pos);
           ++counts[from + static_cast<size_t>(pos.AsInt64())];
