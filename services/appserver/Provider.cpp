@@ -21,8 +21,10 @@ namespace {
 // statement shapes serve every packet size.
 constexpr size_t kMaxChunk = 256;
 constexpr size_t kMinChunk = 8;
-// A packet of this many rows (all levels) leaves enough freed memory behind to hand back.
+// A packet of this many rows (all levels) leaves enough freed memory behind to hand back at
+// once; a session that handed out this many in all hands it back when it ends.
 constexpr size_t kLargePacketRows = 20000;
+constexpr size_t kLargeSessionRows = 5000;
 
 enum class ValueKind : char { Text, Real, Integer, Nested };
 
@@ -67,6 +69,14 @@ midas::PacketFields FieldsOf(const DatasetDef& def) {
 // Gives the memory freed by a large packet back to the system: the allocator keeps it for
 // the thread that freed it otherwise, long after the client has gone.
 void ReleaseFreedMemory() { malloc_trim(0); }
+
+// Large blocks (packet buffers, row lists) get pages of their own that go back to the
+// system when freed; without a fixed threshold the allocator raises it after the first large
+// block is freed and keeps the later ones in its heaps.
+void KeepLargeBlocksApart() {
+  static const bool once = [] { return mallopt(M_MMAP_THRESHOLD, 256 * 1024) == 1; }();
+  (void)once;
+}
 
 // The last word of text (letters only), with the text before it; empty when there is none.
 std::string_view LastWord(std::string_view& text) {
@@ -291,12 +301,14 @@ Provider::Provider(Database& db, const ProviderDef& def, std::string databaseNam
       def_(def),
       guard_(def.Guard()),
       databaseName_(std::move(databaseName)),
-      top_(std::make_unique<Level>(*def.top)) {}
+      top_(std::make_unique<Level>(*def.top)) {
+  KeepLargeBlocksApart();
+}
 
 Provider::~Provider() {
   first_.reset();
   continuing_.clear();
-  if (lastPacketRows_ >= kLargePacketRows) ReleaseFreedMemory();
+  if (rowsSinceRelease_ >= kLargeSessionRows) ReleaseFreedMemory();
 }
 
 void Provider::SetQuery(std::string condition, std::string order) {
@@ -447,7 +459,10 @@ std::vector<core::Variant> Provider::ReadTopRows(int64_t limit) {
 }
 
 core::Variant Provider::GetRecords(int count, int& recsOut, int options) {
-  if (lastPacketRows_ >= kLargePacketRows) ReleaseFreedMemory();  // the last one is gone now
+  if (lastPacketRows_ >= kLargePacketRows) {
+    ReleaseFreedMemory();  // the last packet is gone by now
+    rowsSinceRelease_ = 0;
+  }
   lastPacketRows_ = 0;
   if ((options & midas::kReset) || !open_) OpenQuery();
   int64_t limit = count < 0 ? limit_ - delivered_ : std::min<int64_t>(count, limit_ - delivered_);
@@ -456,6 +471,7 @@ core::Variant Provider::GetRecords(int count, int& recsOut, int options) {
     ReadTransaction snapshot(db_);
     rows = ReadTopRows(limit);
     lastPacketRows_ = rows.size() + top_->LoadNested(db_, rows);
+    rowsSinceRelease_ += lastPacketRows_;
   }
   recsOut = static_cast<int>(rows.size());
   core::Variant metadata =

@@ -67,7 +67,7 @@ class Provider {
   Row last_;
   int64_t delivered_ = 0, limit_ = 0;
   bool open_ = false, atEnd_ = false;
-  size_t lastPacketRows_ = 0;
+  size_t lastPacketRows_ = 0, rowsSinceRelease_ = 0;  // rows of all levels
 };
 
 // SELECT list of a dataset's own (not nested) fields.
