@@ -8,12 +8,7 @@
 //   the memory the server program keeps after 64 clients fetched and left.
 // ORM_BENCH_ITEMS sets the number of planned items (default 10000, 12 weekly lines each).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -29,6 +24,7 @@
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SocketServer.h"
 #include "services/appserver/SqliteDatabase.h"
+#include "tests/services/appserver/ServerProcess.h"
 
 namespace {
 
@@ -495,77 +491,37 @@ void ConcurrentSaves(benchmark::State& state, bool sameLine) {
 void BM_ThirtyTwoClientsReadingAndSaving(benchmark::State& state) { ConcurrentSaves(state, false); }
 void BM_ThirtyTwoClientsSavingTheSameLine(benchmark::State& state) { ConcurrentSaves(state, true); }
 
-// The server program as a process of its own, on loopback and a free port.
-class ServerProgram {
- public:
-  ServerProgram() {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> args = {
-        ORM_APPSERVER_EXE, "--profile", Demo().files.serverProfile, "--address", "127.0.0.1",
-        "--port",          "0"};
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      int quiet = open("/dev/null", O_WRONLY);
-      dup2(quiet, 2);  // its log of every client
-      close(out[0]);
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
+// A line of /proc/<pid>/status in MB ("VmRSS", "VmHWM").
+double StatusMB(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  double kb = 0;
+  while (in >> key) {
+    if (key == name + ":") {
+      in >> kb;
+      return kb / 1024;
     }
-    close(out[1]);
-    std::string line;
-    char c;
-    pollfd p{out[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) == 1 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    if (line.rfind("port ", 0) != 0) throw std::runtime_error("the server program did not start");
-    port_ = std::stoi(line.substr(5));
+    in.ignore(1 << 20, '\n');
   }
-  ~ServerProgram() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  int Port() const { return port_; }
-  // A line of /proc/<pid>/status in MB ("VmRSS", "VmHWM").
-  double StatusMB(const std::string& name) const {
-    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
-    std::string key;
-    double kb = 0;
-    while (in >> key) {
-      if (key == name + ":") {
-        in >> kb;
-        return kb / 1024;
-      }
-      in.ignore(1 << 20, '\n');
-    }
-    return 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int port_ = 0;
-};
+  return 0;
+}
 
 // 64 clients fetch three packets of 500 items each at once and leave; the counters give the
 // server program's resident memory before, at its peak, and after they left.
 void BM_MemoryKeptAfterSixtyFourClientsLeave(benchmark::State& state) {
-  ServerProgram program;
+  appserver::testing::ServerProcess program(Demo().files.serverProfile, "/dev/null");
   double before = 0, peak = 0, after = 0;
   for (auto _ : state) {
     OverSocket("planner", program.Port());  // the first client opens the shared caches
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    before = program.StatusMB("VmRSS");
+    before = StatusMB(program.Pid(), "VmRSS");
     std::vector<std::thread> threads;
     for (int c = 0; c < 64; ++c)
       threads.emplace_back([&] { FetchAll(*OverSocket("planner", program.Port()), 500, 3); });
     for (auto& t : threads) t.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    after = program.StatusMB("VmRSS");
-    peak = program.StatusMB("VmHWM");
+    after = StatusMB(program.Pid(), "VmRSS");
+    peak = StatusMB(program.Pid(), "VmHWM");
   }
   state.counters["MB_before"] = before;
   state.counters["MB_peak"] = peak;

@@ -149,12 +149,10 @@ TEST(ParseOrderTest, SplitsTermsAndReadsDirectionAndNulls) {
 class ManyMastersTest : public AppServerTest {
  protected:
   void SetUp() override {
-    options.folder = ScratchFolder("appserver-many");
+    AppServerTest::SetUp();
     options.items = 30;
     options.weeks = 12;
-    options.seed = 3;
     files = CreateDemoInstallation(options);
-    config.dataFolder = std::filesystem::path(files.databaseFile).parent_path().string();
   }
 };
 
