@@ -306,8 +306,6 @@ Provider::Provider(Database& db, const ProviderDef& def, std::string databaseNam
 }
 
 Provider::~Provider() {
-  first_.reset();
-  continuing_.clear();
   if (rowsSinceRelease_ >= kLargeSessionRows) ReleaseFreedMemory();
 }
 
