@@ -159,15 +159,20 @@ struct Provider::Level {
   const DatasetDef* def = nullptr;
   std::vector<int> column;  // per field: its SELECT column, -1 for a nested field
   std::vector<ValueKind> kind;
-  std::vector<size_t> keyFields;
+  std::vector<size_t> keyFields, linkFields;
   std::vector<size_t> nestedField;  // per child: the field that holds its rows
   std::vector<std::unique_ptr<Level>> children;
+  // Nested levels: how many link fields join them to the rows they are read for. A level
+  // whose master is nested itself and keyed by its own link fields first is read for its
+  // master's master (fewer rows to look up) and then matched to its master by the rest.
+  size_t joinLinks = 0;
+  bool viaMaster = false;
   // Nested levels: the statements that read their rows for a chunk of masters.
   bool mastersCreated = false;
   std::unique_ptr<Statement> clearMasters, rowsOfMasters;
   std::map<size_t, std::unique_ptr<Statement>> insertByChunk;  // per chunk size
 
-  explicit Level(const DatasetDef& d) : def(&d) {
+  Level(const DatasetDef& d, bool nested) : def(&d), joinLinks(d.link.size()) {
     int next = 0;
     for (const FieldDef& f : d.fields) {
       column.push_back(f.nested >= 0 ? -1 : next++);
@@ -179,6 +184,7 @@ struct Provider::Level {
         throw DbError(DbErrorKind::Other, "Provider field " + k + " is not in " + d.table);
       keyFields.push_back(static_cast<size_t>(i));
     }
+    for (const std::string& l : d.link) linkFields.push_back(static_cast<size_t>(d.FieldIndex(l)));
     nestedField.resize(d.children.size());
     for (size_t i = 0; i < d.fields.size(); ++i)
       if (d.fields[i].nested >= 0) nestedField[static_cast<size_t>(d.fields[i].nested)] = i;
@@ -186,8 +192,17 @@ struct Provider::Level {
       if (c->link.empty() || c->link.size() > d.key.size())
         throw DbError(DbErrorKind::Other,
                       "Nested dataset " + c->table + " has no link to " + d.table);
-      children.push_back(std::make_unique<Level>(*c));
+      children.push_back(std::make_unique<Level>(*c, true));
     }
+    bool keyedByLink =
+        nested && d.link.size() <= d.key.size() &&
+        std::equal(d.link.begin(), d.link.end(), d.key.begin(),
+                   [](const std::string& a, const std::string& b) { return core::SameText(a, b); });
+    for (auto& child : children)
+      if (keyedByLink && child->def->link.size() > d.link.size()) {
+        child->viaMaster = true;
+        child->joinLinks = d.link.size();
+      }
   }
 
   // The packet row of the statement's current row, its fields from column offset on.
@@ -209,7 +224,7 @@ struct Provider::Level {
 
   void CreateMastersTable(Database& db) {
     std::string columns = "pos INTEGER PRIMARY KEY";
-    for (size_t k = 0; k < def->link.size(); ++k) columns += ", k" + std::to_string(k + 1);
+    for (size_t k = 0; k < joinLinks; ++k) columns += ", k" + std::to_string(k + 1);
     db.ExecuteScript("CREATE TEMP TABLE IF NOT EXISTS " + MastersTable() + " (" + columns + ")");
     mastersCreated = true;
   }
@@ -222,7 +237,7 @@ struct Provider::Level {
     int param = 0;
     for (size_t i = 0; i < size; ++i) {
       values += (i ? ", (" : "(") + std::to_string(i);
-      for (size_t k = 0; k < def->link.size(); ++k) values += ", ?" + std::to_string(++param);
+      for (size_t k = 0; k < joinLinks; ++k) values += ", ?" + std::to_string(++param);
       values += ")";
     }
     slot = db.Prepare("INSERT INTO " + MastersTable() + " VALUES " + values);
@@ -234,7 +249,7 @@ struct Provider::Level {
     if (rowsOfMasters) return *rowsOfMasters;
     const DatasetDef& d = *def;
     std::string masters = MastersTable(), on, order;
-    for (size_t k = 0; k < d.link.size(); ++k)
+    for (size_t k = 0; k < joinLinks; ++k)
       on += (k ? " AND " : "") + d.table + "." + d.link[k] + " = " + masters + ".k" +
             std::to_string(k + 1);
     for (const std::string& k : d.key) order += (order.empty() ? "" : ", ") + d.table + "." + k;
@@ -251,7 +266,7 @@ struct Provider::Level {
     clearMasters->ClearBindings();
     while (clearMasters->Step()) {
     }
-    size_t links = def->link.size();
+    size_t links = joinLinks;
     Statement& insert = InsertMasters(db, std::max(kMinChunk, std::bit_ceil(masters.size())));
     insert.ClearBindings();
     for (size_t i = 0; i < masters.size(); ++i) {
@@ -263,28 +278,87 @@ struct Provider::Level {
     }
   }
 
+  // This level's rows for the given masters (their key fields in masterKey), in the
+  // masters' order; counts receives how many each master has.
+  std::vector<core::Variant> ReadFor(Database& db, std::span<const core::Variant> masters,
+                                     const std::vector<size_t>& masterKey,
+                                     std::vector<uint32_t>& counts) {
+    counts.assign(masters.size(), 0);
+    std::vector<core::Variant> rows;
+    core::Variant pos;
+    for (size_t from = 0; from < masters.size(); from += kMaxChunk) {
+      size_t n = std::min(kMaxChunk, masters.size() - from);
+      StoreMasters(db, masters.subspan(from, n), masterKey);
+      Statement& stmt = RowsOfMasters(db);
+      stmt.ClearBindings();
+      while (stmt.Step()) {
+        stmt.Column(0, pos);
+        ++counts[from + static_cast<size_t>(pos.AsInt64())];
+        rows.push_back(ReadRow(stmt, 1));
+      }
+    }
+    return rows;
+  }
+
+  // This level's rows for its master rows (of level parent), read for the masters' masters
+  // (grouped: perGrand masters each) and matched to their master by the link fields the
+  // join did not use. Rows are matched in one walk when both come in the same order.
+  std::vector<core::Variant> ReadViaMaster(Database& db, std::span<const core::Variant> parents,
+                                           const Level& parent,
+                                           std::span<const core::Variant> grands,
+                                           const Level& grand, std::span<const uint32_t> perGrand,
+                                           std::vector<uint32_t>& counts) {
+    std::vector<uint32_t> found;
+    std::vector<core::Variant> rows = ReadFor(db, grands, grand.keyFields, found);
+    auto matches = [&](const core::Variant& master, const core::Variant& row) {
+      std::span<const core::Variant> m = master.Elements(), r = row.Elements();
+      for (size_t k = joinLinks; k < linkFields.size(); ++k)
+        if (!(m[parent.keyFields[k]] == r[linkFields[k]])) return false;
+      return true;
+    };
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    std::vector<size_t> target(rows.size(), kNone);
+    counts.assign(parents.size(), 0);
+    size_t first = 0, next = 0;
+    for (size_t g = 0; g < grands.size(); ++g) {
+      size_t end = first + perGrand[g], at = first;
+      for (size_t i = 0; i < found[g]; ++i, ++next) {
+        while (at < end && !matches(parents[at], rows[next])) ++at;
+        if (at == end)
+          for (at = first; at < end && !matches(parents[at], rows[next]);) ++at;
+        if (at == end) {
+          at = first;  // a row without its master: not shown, as it has no place
+          continue;
+        }
+        target[next] = at;
+        ++counts[at];
+      }
+      first = end;
+    }
+    // The rows in their masters' order, each master's in the order they came.
+    std::vector<size_t> place(parents.size() + 1, 0);
+    for (size_t p = 0; p < parents.size(); ++p) place[p + 1] = place[p] + counts[p];
+    std::vector<core::Variant> ordered(place.back());
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (target[i] != kNone) ordered[place[target[i]]++] = std::move(rows[i]);
+    return ordered;
+  }
+
   // Reads the rows of every level below this one for the given rows of this level (arrays
-  // owned by the caller alone) and puts them into their nested fields. Returns the number of
-  // rows read.
-  size_t LoadNested(Database& db, std::span<core::Variant> rows) {
+  // owned by the caller alone) and puts them into their nested fields; masters are the rows
+  // of the level above (perMaster of these rows each). Returns the number of rows read.
+  size_t LoadNested(Database& db, std::span<core::Variant> rows,
+                    std::span<const core::Variant> masters = {}, const Level* master = nullptr,
+                    std::span<const uint32_t> perMaster = {}) {
     size_t read = 0;
     for (size_t c = 0; c < children.size(); ++c) {
       Level& child = *children[c];
-      std::vector<core::Variant> nested;
-      std::vector<uint32_t> counts(rows.size());
-      core::Variant pos;
-      for (size_t from = 0; from < rows.size(); from += kMaxChunk) {
-        size_t n = std::min(kMaxChunk, rows.size() - from);
-        child.StoreMasters(db, rows.subspan(from, n), keyFields);
-        Statement& stmt = child.RowsOfMasters(db);
-        stmt.ClearBindings();
-        while (stmt.Step()) {
-          stmt.Column(0, pos);
-          ++counts[from + static_cast<size_t>(pos.AsInt64())];
-          nested.push_back(child.ReadRow(stmt, 1));
-        }
-      }
-      read += nested.size() + child.LoadNested(db, nested);
+      std::vector<uint32_t> counts;
+      std::vector<core::Variant> nested =
+          child.viaMaster
+              ? child.ReadViaMaster(db, rows, *this, masters, *master, perMaster, counts)
+              : child.ReadFor(db, rows, keyFields, counts);
+      read += nested.size() + child.LoadNested(db, nested, rows, this, counts);
       std::span<core::Variant> all(nested);
       size_t next = 0;
       for (size_t r = 0; r < rows.size(); ++r) {
@@ -301,7 +375,7 @@ Provider::Provider(Database& db, const ProviderDef& def, std::string databaseNam
       def_(def),
       guard_(def.Guard()),
       databaseName_(std::move(databaseName)),
-      top_(std::make_unique<Level>(*def.top)) {
+      top_(std::make_unique<Level>(*def.top, false)) {
   KeepLargeBlocksApart();
 }
 

@@ -150,8 +150,8 @@ class ManyMastersTest : public AppServerTest {
  protected:
   void SetUp() override {
     AppServerTest::SetUp();
-    options.items = 30;
-    options.weeks = 12;
+    options.items = 260;
+    options.weeks = 3;
     files = CreateDemoInstallation(options);
   }
 };
@@ -159,6 +159,10 @@ class ManyMastersTest : public AppServerTest {
 TEST_F(ManyMastersTest, NestedRowsOfEveryPacketLandUnderTheirOwnMaster) {
   auto server = Connected();
   auto db = OpenDatabase();
+  // A split whose line does not exist has no place in the packet (and takes none).
+  db->Execute(
+      "INSERT INTO MRPXC (XC001, XC002, XC003, XC004, FLAG) SELECT TB001, TB002, "
+      "'20000101', 'S001', 1 FROM MRPTB ORDER BY TB002 LIMIT 1");
   for (int size : {-1, 7}) {
     int recs = 0, lineCount = 0, splitCount = 0;
     Variant packet = Fetch(*server, size, midas::kReset | midas::kGetMetadata, &recs);
@@ -195,9 +199,13 @@ TEST_F(ManyMastersTest, NestedRowsOfEveryPacketLandUnderTheirOwnMaster) {
       packet = Fetch(*server, size, 0, &recs);
     }
     EXPECT_EQ(lineCount, QueryValue(*db, "SELECT COUNT(*) FROM MRPTB").AsInteger()) << size;
-    EXPECT_EQ(splitCount, QueryValue(*db, "SELECT COUNT(*) FROM MRPXC").AsInteger()) << size;
+    EXPECT_EQ(splitCount, QueryValue(*db,
+                                     "SELECT COUNT(*) FROM MRPXC WHERE EXISTS (SELECT 1 FROM MRPTB "
+                                     "WHERE TB001 = XC001 AND TB002 = XC002 AND TB003 = XC003)")
+                              .AsInteger())
+        << size;
     if (size < 0) {
-      EXPECT_GT(lineCount, 256) << "the splits of one packet's lines need several statements";
+      EXPECT_GT(recs, 256) << "the lines and splits of one packet's items need several statements";
     }
   }
 }
@@ -217,6 +225,7 @@ TEST_F(ManyMastersTest, SaveOfManyRowsOfMixedShapesStoresEachRowsOwnChanges) {
   std::vector<Expect> expected;
   std::vector<Variant> itemRows;
   std::vector<Variant> deletedKey;
+  int changed = 0;
   for (int i = 0; i < 4; ++i) {
     const Variant& item = packet[2][i];
     const Variant& itemLines = Value(items, item, "qryBody");
@@ -227,7 +236,7 @@ TEST_F(ManyMastersTest, SaveOfManyRowsOfMixedShapesStoresEachRowsOwnChanges) {
       std::string remark = Value(lines, line, "TB030").AsString();
       double quantity = Value(lines, line, "TB022").AsDouble();
       Changes changes = {{"FLAG", flag + 1}};
-      switch ((i * 12 + l) % 4) {
+      switch (changed++ % 4) {
         case 0:
           changes["TB030"] = remark = "备注 " + std::to_string(i) + "-" + std::to_string(l);
           break;
@@ -238,7 +247,7 @@ TEST_F(ManyMastersTest, SaveOfManyRowsOfMixedShapesStoresEachRowsOwnChanges) {
           break;
         default: break;  // only the change counter
       }
-      if (i == 3 && l == 11) {
+      if (i == 3 && l + 1 == itemLines.ElementCount()) {
         lineRows.push_back(DeletedRow(lines, line));
         deletedKey = {Value(lines, line, "TB001"), Value(lines, line, "TB002"),
                       Value(lines, line, "TB003")};
