@@ -77,6 +77,16 @@ bool SetEventProp(TPersistent* object, std::string_view name, const std::any& va
   return p->setEvent(*object, value);
 }
 
+bool SetObjectProp(TPersistent* object, std::string_view name, TPersistent* value) {
+  const PropertyInfo* p = FindProperty(object, name);
+  if (!p || !IsReferenceProperty(*p)) return false;
+  return p->setObject(*object, value);
+}
+
+bool IsReferenceProperty(const PropertyInfo& property) {
+  return property.kind == PropertyKind::Object && static_cast<bool>(property.setObject);
+}
+
 namespace {
 
 int NameIndex(const std::vector<std::string>& names, std::string_view name) {
@@ -85,12 +95,23 @@ int NameIndex(const std::vector<std::string>& names, std::string_view name) {
   return -1;
 }
 
+// A reference given by name: a component of the same owner as the object.
+bool SetReferenceFromText(TPersistent* object, const PropertyInfo& p, const std::string& text) {
+  std::string name = Trim(text);
+  if (name.empty()) return p.setObject(*object, nullptr);
+  auto* component = dynamic_cast<TComponent*>(object);
+  TComponent* owner = component ? component->Owner() : nullptr;
+  TComponent* target = owner ? owner->FindComponent(name) : nullptr;
+  return target && p.setObject(*object, target);
+}
+
 }  // namespace
 
 bool SetPropertyFromText(TPersistent* object, const PropertyInfo& p, const std::string& text) {
+  if (IsReferenceProperty(p)) return SetReferenceFromText(object, p, text);
   if (p.kind == PropertyKind::Object) {
-    if (TPersistent* sub = p.object(*object)) sub->SetObjectText(text);
-    return true;
+    TPersistent* sub = p.object(*object);
+    return sub && sub->SetObjectText(text);
   }
   if (p.kind == PropertyKind::Event || !p.set) return false;
   switch (p.kind) {

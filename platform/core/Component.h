@@ -70,7 +70,10 @@ struct PropertyInfo {
   std::function<Variant(TPersistent&)> get;
   std::function<void(TPersistent&, const Variant&)> set;  // empty for read-only properties
   std::function<TPersistent*(TPersistent&)> object;       // for Object
-  std::function<std::any(TPersistent&)> getEvent;         // for Event
+  // For an object property that refers to another object (a data source, an image list):
+  // points it at the given object or at none; false when the object is of another class.
+  std::function<bool(TPersistent&, TPersistent*)> setObject;
+  std::function<std::any(TPersistent&)> getEvent;  // for Event
   std::function<bool(TPersistent&, const std::any&)> setEvent;
 };
 
@@ -118,6 +121,18 @@ const char* StaticClassNameOf() {
   else
     return "";
 }
+
+// The class a reference setter takes: T for void (X::*)(T*) and for a callable (C&, T*).
+template <class F>
+struct ReferenceSetterArgument : ReferenceSetterArgument<decltype(&F::operator())> {};
+template <class R, class X, class T>
+struct ReferenceSetterArgument<R (X::*)(T*)> {
+  using type = T;
+};
+template <class R, class L, class C, class T>
+struct ReferenceSetterArgument<R (L::*)(C&, T*) const> {
+  using type = T;
+};
 
 template <class C>
 class PropertyBuilder {
@@ -173,6 +188,22 @@ class PropertyBuilder {
     };
     out_.push_back(std::move(info));
     return PropertyDeclaration(out_, out_.size() - 1);
+  }
+  // An object property that refers to another component; the setter takes a T* and the
+  // declared type is T.
+  template <class Get, class Set>
+  PropertyDeclaration Object(std::string name, Get get, Set set) {
+    using Target = typename ReferenceSetterArgument<Set>::type;
+    PropertyDeclaration declaration = Object(std::move(name), get);
+    PropertyInfo& info = out_.back();
+    info.typeName = StaticClassNameOf<Target>();
+    info.setObject = [set](TPersistent& self, TPersistent* value) {
+      auto* typed = dynamic_cast<Target*>(value);
+      if (value && !typed) return false;
+      std::invoke(set, static_cast<C&>(self), typed);
+      return true;
+    };
+    return declaration;
   }
   // An event member (core::Event<...> C::*, also one a base class declares).
   template <class Ev, class Base>
@@ -263,8 +294,8 @@ class TPersistent : public TObject {
   static const char* StaticClassName() { return "TPersistent"; }
   const char* ClassName() const override { return "TPersistent"; }
   // The text form of an object that the path walk of property settings ends on; a string
-  // list takes its lines, most objects take nothing.
-  virtual void SetObjectText(const std::string&) {}
+  // list takes its lines (true), most objects take no text (false).
+  virtual bool SetObjectText(const std::string&) { return false; }
 };
 
 // Published properties by name (without regard to case). A property that does not exist is
@@ -277,8 +308,13 @@ std::any GetEventProp(TPersistent* object, std::string_view name);
 bool SetStringProp(TPersistent* object, std::string_view name, const std::string& value);
 bool SetOrdinalProp(TPersistent* object, std::string_view name, int64_t value);
 bool SetEventProp(TPersistent* object, std::string_view name, const std::any& value);
+// Points an object property that refers to another object at `value` (null: at none);
+// false when the property is missing, owns its object, or `value` is of another class.
+bool SetObjectProp(TPersistent* object, std::string_view name, TPersistent* value);
+bool IsReferenceProperty(const PropertyInfo& property);
 // Sets a property from its text the way settings files give it: enumerations by name, sets
-// as "[a,b]" of member names, integers as numbers, strings as they are. False when the
+// as "[a,b]" of member names, integers as numbers, strings as they are, a reference to a
+// component as the name of a component of the same owner ("" for none). False when the
 // property is missing, read-only, or the text does not fit its kind.
 bool SetPropertyFromText(TPersistent* object, const PropertyInfo& property,
                          const std::string& text);

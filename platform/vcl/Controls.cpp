@@ -60,7 +60,7 @@ ORM_PROPERTIES(TControl, TComponent) {
   p.Integer("Cursor", &TControl::Cursor, [](TControl& c, int v) {
      c.SetCursor(static_cast<TCursor>(v));
    }).Type("TCursor");
-  p.Object("PopupMenu", [](TControl& c) -> core::TPersistent* { return c.PopupMenu(); });
+  p.Object("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu);
   p.Enumeration<TDragMode>("DragMode", {"dmManual", "dmAutomatic"}, &TControl::DragMode,
                            &TControl::SetDragMode)
       .Type("TDragMode");

@@ -15,7 +15,9 @@ namespace {
 enum class WithReadOnly { No, Yes };
 template <class C>
 void PublishDataBinding(core::PropertyBuilder<C>& p, WithReadOnly readOnly) {
-  p.Object("DataSource", [](C& c) -> db::TDataSource* { return c.DataSource(); });
+  p.Object(
+      "DataSource", [](C& c) -> db::TDataSource* { return c.DataSource(); },
+      [](C& c, db::TDataSource* source) { c.SetDataSource(source); });
   p.String(
       "DataField", [](C& c) { return c.DataField(); },
       [](C& c, const std::string& name) { c.SetDataField(name); });
@@ -452,7 +454,7 @@ void TDBComboDlg::IntfButtonClick() {
 // --- TDBLookupCombo ---
 
 ORM_PROPERTIES(TDBLookupCombo, TDBEdit) {
-  p.Object("LookupTable", [](TDBLookupCombo& c) { return c.LookupTable(); });
+  p.Object("LookupTable", &TDBLookupCombo::LookupTable, &TDBLookupCombo::SetLookupTable);
   p.String("LookupField", &TDBLookupCombo::LookupField, &TDBLookupCombo::SetLookupField);
   p.EventProperty("OnDropDown", &TDBLookupCombo::OnDropDown);
   p.EventProperty("OnCloseUp", &TDBLookupCombo::OnCloseUp);
@@ -538,7 +540,7 @@ class TDBNavigator::Link : public db::TDataLink {
 };
 
 ORM_PROPERTIES(TDBNavigator, TCustomPanel) {
-  p.Object("DataSource", [](TDBNavigator& n) { return n.DataSource(); });
+  p.Object("DataSource", &TDBNavigator::DataSource, &TDBNavigator::SetDataSource);
   p.SetOf("VisibleButtons",
           std::vector<std::string>(std::begin(kNavButtonNames), std::end(kNavButtonNames)),
           &TDBNavigator::VisibleButtons, &TDBNavigator::SetVisibleButtons);

@@ -60,7 +60,7 @@ class TwwDBGrid::Link : public db::TDataLink {
 };
 
 ORM_PROPERTIES(TwwDBGrid, TCustomControl) {
-  p.Object("DataSource", [](TwwDBGrid& g) { return g.DataSource(); });
+  p.Object("DataSource", &TwwDBGrid::DataSource, &TwwDBGrid::SetDataSource);
   p.SetOf("Options", kOptionNames, &TwwDBGrid::Options, &TwwDBGrid::SetOptions)
       .Type("TwwDBGridOptions");
   p.SetOf("KeyOptions", kKeyOptionNames, &TwwDBGrid::KeyOptions, &TwwDBGrid::SetKeyOptions)
@@ -69,7 +69,7 @@ ORM_PROPERTIES(TwwDBGrid, TCustomControl) {
   p.Integer("FixedCols", &TwwDBGrid::FixedCols, &TwwDBGrid::SetFixedCols);
   p.Object("Selected", [](TwwDBGrid& g) { return &g.Selected(); });
   p.Boolean("TitleButtons", &TwwDBGrid::TitleButtons, &TwwDBGrid::SetTitleButtons);
-  p.Object("TitleImageList", [](TwwDBGrid& g) { return g.TitleImageList(); });
+  p.Object("TitleImageList", &TwwDBGrid::TitleImageList, &TwwDBGrid::SetTitleImageList);
   p.Integer("TitleColor", &TwwDBGrid::TitleColor, &TwwDBGrid::SetTitleColor).Type("TColor");
   p.Object("TitleFont", [](TwwDBGrid& g) { return &g.TitleFont(); });
   p.Enumeration<TAlignment>("TitleAlignment", {"taLeftJustify", "taRightJustify", "taCenter"},

@@ -68,8 +68,8 @@ ORM_PROPERTIES(TCustomForm, TWinControl) {
       .Type("TWindowState");
   p.Boolean("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
   p.Boolean("Scaled", &TCustomForm::Scaled, &TCustomForm::SetScaled);
-  p.Object("Menu", [](TCustomForm& f) -> core::TPersistent* { return f.Menu(); });
-  p.Object("ActiveControl", [](TCustomForm& f) -> core::TPersistent* { return f.ActiveControl(); });
+  p.Object("Menu", &TCustomForm::Menu, &TCustomForm::SetMenu);
+  p.Object("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
   p.EventProperty("OnCreate", &TCustomForm::OnCreate);
   p.EventProperty("OnDestroy", &TCustomForm::OnDestroy);
   p.EventProperty("OnShow", &TCustomForm::OnShow);

@@ -238,7 +238,7 @@ void TMenuItem::IntfClick() {
 ORM_PROPERTIES(TMenu, TComponent) {
   p.Object("Items", [](TMenu& m) -> core::TPersistent* { return m.Items(); });
   p.Boolean("OwnerDraw", &TMenu::OwnerDraw, &TMenu::SetOwnerDraw);
-  p.Object("Images", [](TMenu& m) -> core::TPersistent* { return m.Images(); });
+  p.Object("Images", &TMenu::Images, &TMenu::SetImages);
 }
 
 TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(nullptr)) {

@@ -31,7 +31,7 @@ ORM_PROPERTIES(TCustomLabel, TGraphicControl) {
   p.Enumeration<TTextLayout>("Layout", {"tlTop", "tlCenter", "tlBottom"}, &TCustomLabel::Layout,
                              &TCustomLabel::SetLayout)
       .Type("TTextLayout");
-  p.Object("FocusControl", [](TCustomLabel& l) -> core::TPersistent* { return l.FocusControl(); });
+  p.Object("FocusControl", &TCustomLabel::FocusControl, &TCustomLabel::SetFocusControl);
   p.Boolean("ShowAccelChar", &TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar);
   p.Boolean("Transparent", &TCustomLabel::Transparent, &TCustomLabel::SetTransparent);
   p.Boolean("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap);

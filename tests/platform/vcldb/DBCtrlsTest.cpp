@@ -210,6 +210,39 @@ TEST_F(DataControlsTest, ControlsPublishTheirDataSourceAndDataFieldByName) {
   EXPECT_EQ(form_->edName->Text(), "0001");
 }
 
+// Every component whose DataSource names a data source of the given one's name is pointed
+// at the given one, as a window does with the data sources of its data module.
+void RebindDataSources(core::TComponent& window, db::TDataSource& source) {
+  for (core::TComponent* c : window.ComponentList()) {
+    auto* current = dynamic_cast<db::TDataSource*>(core::GetObjectProp(c, "DataSource"));
+    if (current && current != &source && core::SameText(current->Name(), source.Name()))
+      core::SetObjectProp(c, "DataSource", &source);
+  }
+}
+
+TEST_F(DataControlsTest, DataSourcesAreRepointedByNameThroughThePublishedProperty) {
+  core::Owned<core::TComponent> module(new core::TComponent(nullptr));
+  auto* moduleSource = new db::TDataSource(module.get());
+  moduleSource->SetName("DSLINES");
+  EXPECT_TRUE(core::SetObjectProp(moduleSource, "DataSet", form_->cdsLines));
+  auto* otherSource = new db::TDataSource(module.get());
+  otherSource->SetName("dsOther");
+  RebindDataSources(*form_, *otherSource);
+  EXPECT_EQ(form_->edName->DataSource(), form_->dsLines);
+  RebindDataSources(*form_, *moduleSource);
+  for (core::TComponent* c :
+       std::vector<core::TComponent*>{form_->edName, form_->txtName, form_->cboKind, form_->chkDone,
+                                      form_->rgLevel, form_->navLines, form_->gdLines})
+    EXPECT_EQ(core::GetObjectProp(c, "DataSource"), moduleSource) << c->Name();
+  // The controls follow the new source: moving its dataset shows the next line.
+  form_->cdsLines->Next();
+  EXPECT_EQ(form_->edName->Text(), "Nut");
+  // The window's own source is no longer used; freeing the new one leaves the controls none.
+  moduleSource->Free();
+  EXPECT_EQ(form_->edName->DataSource(), nullptr);
+  EXPECT_EQ(form_->gdLines->DataSource(), nullptr);
+}
+
 TEST_F(DataControlsTest, ClosingTheDatasetEmptiesTheControls) {
   form_->cdsLines->Close();
   EXPECT_EQ(form_->edName->Text(), "");

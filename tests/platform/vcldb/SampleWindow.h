@@ -72,12 +72,12 @@ class TSampleForm : public vcl::TForm {
         .Set("Left", 8)
         .Set("Top", 8)
         .Set("DataField", "NAME")
-        .With([this](TDBEdit& e) { e.SetDataSource(dsLines); });
+        .Set("DataSource", "dsLines");
     d.Add(txtName, "txtName", this)
         .Set("Left", 140)
         .Set("Top", 8)
         .Set("DataField", "NAME")
-        .With([this](TDBText& t) { t.SetDataSource(dsLines); });
+        .Set("DataSource", dsLines);
     d.Add(cboKind, "cboKind", this)
         .Set("Left", 8)
         .Set("Top", 34)
@@ -127,10 +127,8 @@ class TSampleForm : public vcl::TForm {
         .On("OnCalcTitleImage", "gdLinesCalcTitleImage")
         .On("OnTitleButtonClick", "gdLinesTitleButtonClick")
         .On("OnKeyDown", "gdLinesKeyDown")
-        .With([this](TwwDBGrid& g) {
-          g.SetDataSource(dsLines);
-          g.SetTitleImageList(SortMapList);
-        });
+        .Set("DataSource", "dsLines")
+        .Set("TitleImageList", "SortMapList");
     d.Add(gdLinesIButton, "gdLinesIButton", gdLines)
         .Set("Width", 20)
         .Set("Height", 18)
