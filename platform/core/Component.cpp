@@ -17,7 +17,16 @@ const PropertyInfo* PropertyTable::Find(std::string_view name) const {
 std::vector<const PropertyInfo*> PropertyTable::All() const {
   std::vector<const PropertyInfo*> result =
       base_ ? base_->All() : std::vector<const PropertyInfo*>{};
-  for (const PropertyInfo& info : own_) result.push_back(&info);
+  // A class that publishes a property again under a base class's name replaces it.
+  for (const PropertyInfo& info : own_) {
+    auto same = std::find_if(result.begin(), result.end(), [&](const PropertyInfo* base) {
+      return SameText(base->name, info.name);
+    });
+    if (same != result.end())
+      *same = &info;
+    else
+      result.push_back(&info);
+  }
   return result;
 }
 

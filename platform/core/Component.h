@@ -90,7 +90,7 @@ class PropertyTable {
   }
   PropertyTable() = default;
   const PropertyInfo* Find(std::string_view name) const;
-  // Every property, base class first.
+  // Every property, base class first; a property published again replaces the base one.
   std::vector<const PropertyInfo*> All() const;
 
  private:

@@ -233,7 +233,8 @@ bool TwwDBGrid::DialogKeyFor(uint16_t key, TShiftState shift) {
 }
 
 void TwwDBGrid::KeyDown(uint16_t& key, TShiftState shift) {
-  TCustomControl::KeyDown(key, shift);
+  TCustomControl::KeyDown(key,
+                          shift);  // the data grid moves over records, not the grid base's cells
   if (key != 0 && HandleGridKey(key, shift)) key = 0;
 }
 
@@ -299,7 +300,7 @@ bool TwwDBGrid::HandleGridKey(uint16_t key, TShiftState shift) {
 }
 
 void TwwDBGrid::KeyPress(TKeyChar& key) {
-  TCustomControl::KeyPress(key);
+  TCustomGrid::KeyPress(key);
   if (key == 0 || !DataSet()) return;
   if (key == 8 || key >= 32) {
     TypeIntoCell(key);
@@ -308,8 +309,8 @@ void TwwDBGrid::KeyPress(TKeyChar& key) {
 }
 
 void TwwDBGrid::DoEnter() {
-  TellGrid();
-  TCustomControl::DoEnter();
+  GridChanged();
+  TCustomGrid::DoEnter();
 }
 
 void TwwDBGrid::DoExit() {
@@ -323,8 +324,8 @@ void TwwDBGrid::DoExit() {
   if (dataSet && HasOption(TDBGridOption::dgCancelOnExit) &&
       dataSet->State() == db::TDataSetState::Insert && !dataSet->Modified())
     dataSet->Cancel();
-  TellGrid();
-  TCustomControl::DoExit();
+  GridChanged();
+  TCustomGrid::DoExit();
 }
 
 // --- mouse ---
@@ -372,12 +373,12 @@ void TwwDBGrid::IntfResizeColumn(int col, int width) {
   column.width = std::max(0, width);
   column.displayWidth = std::max(1, (column.width - 4) / charWidth);
   db::TField* field = column.field;
-  TellGrid();
+  GridChanged();
   if (field) field->SetDisplayWidth(column.displayWidth);
 }
 
 void TwwDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  TCustomControl::MouseDown(button, shift, x, y);
+  TCustomControl::MouseDown(button, shift, x, y);  // cells are found here, not by the grid base
   if (button != TMouseButton::mbLeft) return;
   for (int row = 0; row < RowCount(); ++row)
     for (int col = 0; col < ColCount(); ++col)

@@ -26,7 +26,7 @@ TEST_F(DataControlsTest, TypingIntoEditPutsTheDatasetIntoEditAndLeavingWritesThe
   user_.Type("Screw");
   EXPECT_EQ(State(), db::TDataSetState::Edit);
   EXPECT_EQ(Value("NAME"), "Bolt") << "the field takes the text only when the edit is left";
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("NAME"), "Screw");
   EXPECT_EQ(form_->txtName->Caption(), "Screw");
   form_->cdsLines->Post();
@@ -45,9 +45,9 @@ TEST_F(DataControlsTest, PostTakesTheInputOfTheFocusedEdit) {
 TEST_F(DataControlsTest, EscapeInEditBringsTheFieldValueBack) {
   user_.Focus(*form_->edName);
   user_.Type("Screw");
-  user_.Press(vcl::VK_ESCAPE);
+  user_.PressKey(vcl::VK_ESCAPE);
   EXPECT_EQ(form_->edName->Text(), "Bolt");
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("NAME"), "Bolt");
 }
 
@@ -70,22 +70,24 @@ TEST_F(DataControlsTest, EditKeepsTheFocusWhenTheFieldRejectsTheText) {
   Field("NAME")->OnValidate = db::TFieldNotifyEvent([](db::TField* field) {
     if (field->AsString() == "Bad") throw core::EDatabaseError("Name not allowed");
   });
+  dialogs_.AnswerMessage(vcl::mrOk);
   user_.Focus(*form_->edName);
   user_.Type("Bad");
-  user_.Press(vcl::VK_TAB);
-  ASSERT_EQ(dialogs_->shown.size(), 1u);
-  EXPECT_EQ(dialogs_->shown[0], "Name not allowed");
+  user_.PressKey(vcl::VK_TAB);
+  ASSERT_EQ(dialogs_.MessageTexts().size(), 1u);
+  EXPECT_EQ(dialogs_.MessageTexts()[0], "Name not allowed");
   EXPECT_EQ(form_->FocusedControl(), form_->edName);
   EXPECT_EQ(form_->edName->Text(), "Bad") << "the user's text is not lost";
   EXPECT_EQ(Value("NAME"), "Bolt");
 }
 
 TEST_F(DataControlsTest, EditRefusesTextLongerThanTheFieldAndKeepsTheFocus) {
+  dialogs_.AnswerMessage(vcl::mrOk);
   user_.Focus(*form_->edName);
   user_.Type("Thirteen char");  // the field holds 12 bytes
-  user_.Press(vcl::VK_TAB);
-  ASSERT_EQ(dialogs_->shown.size(), 1u);
-  EXPECT_NE(dialogs_->shown[0].find("too long"), std::string::npos);
+  user_.PressKey(vcl::VK_TAB);
+  ASSERT_EQ(dialogs_.MessageTexts().size(), 1u);
+  EXPECT_NE(dialogs_.MessageTexts()[0].find("too long"), std::string::npos);
   EXPECT_EQ(form_->FocusedControl(), form_->edName);
   EXPECT_EQ(Value("NAME"), "Bolt");
 }
@@ -94,10 +96,10 @@ TEST_F(DataControlsTest, MappedComboShowsTheDisplayPartAndStoresTheValuePart) {
   EXPECT_EQ(form_->cboKind->Text(), "P:Purchased");
   EXPECT_EQ(form_->cboKind->DisplayItem(1), "M:Made");
   user_.Focus(*form_->cboKind);
-  user_.Press(vcl::VK_DOWN);
+  user_.PressKey(vcl::VK_DOWN);
   EXPECT_EQ(form_->cboKind->Text(), "M:Made");
   EXPECT_EQ(State(), db::TDataSetState::Edit);
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("KIND"), "M");
   form_->cdsLines->Post();
   form_->cdsLines->Last();
@@ -125,7 +127,7 @@ TEST_F(DataControlsTest, MappedComboInDropDownStyleStoresTheValueOfATypedDisplay
   form_->cboKind->SetStyle(vcl::TComboBoxStyle::csDropDown);
   user_.Focus(*form_->cboKind);
   form_->cboKind->IntfSetText("M:Made");
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("KIND"), "M");
 }
 
@@ -134,7 +136,7 @@ TEST_F(DataControlsTest, CheckBoxWritesTheCheckedAndUncheckedValues) {
   user_.Focus(*form_->chkDone);
   user_.Type(" ");
   EXPECT_EQ(form_->chkDone->State(), TCheckBoxState::cbUnchecked);
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("DONE"), "N");
   user_.Focus(*form_->chkDone);
   user_.Click(*form_->chkDone);
@@ -275,7 +277,7 @@ TEST_F(DataControlsTest, LookupComboPutsTheChosenRowsValueIntoItsField) {
   lookup->SetLookupTable(names);
   lookup->SetLookupField("TEXT");
   user_.Focus(*lookup);
-  user_.Press(vcl::VK_DOWN, vcl::ssAlt);
+  user_.PressKey(vcl::VK_DOWN, vcl::ssAlt);
   EXPECT_TRUE(lookup->DroppedDown());
   lookup->IntfSelectRow(2);
   EXPECT_FALSE(lookup->DroppedDown());
@@ -305,12 +307,13 @@ TEST_F(DataControlsTest, NavigatorEnablesItsButtonsAsTheDatasetAllows) {
 }
 
 TEST_F(DataControlsTest, NavigatorDeletesOnlyAfterConfirmation) {
-  dialogs_->answers.push_back(vcl::mrCancel);
+  dialogs_.AnswerMessage(vcl::mrCancel).AnswerMessage(vcl::mrOk);
   user_.Click(*form_->navLines->Button(vcl::TNavigateBtn::nbDelete));
   EXPECT_EQ(form_->cdsLines->RecordCount(), 3);
   user_.Click(*form_->navLines->Button(vcl::TNavigateBtn::nbDelete));
   EXPECT_EQ(form_->cdsLines->RecordCount(), 2);
-  EXPECT_EQ(dialogs_->shown, (std::vector<std::string>{"Delete record?", "Delete record?"}));
+  EXPECT_EQ(dialogs_.MessageTexts(),
+            (std::vector<std::string>{"Delete record?", "Delete record?"}));
 }
 
 }  // namespace
