@@ -86,6 +86,19 @@ bool SetEventProp(TPersistent* object, std::string_view name, const std::any& va
   return p->setEvent(*object, value);
 }
 
+bool BindEventProp(TPersistent* object, std::string_view name, const std::any& handler,
+                   const std::string& handlerName) {
+  const PropertyInfo* p = FindProperty(object, name);
+  if (!p || p->kind != PropertyKind::Event) return false;
+  return p->bindEvent(*object, handler, handlerName);
+}
+
+std::string GetEventHandlerName(TPersistent* object, std::string_view name) {
+  const PropertyInfo* p = FindProperty(object, name);
+  if (!p || p->kind != PropertyKind::Event) return "";
+  return p->getEventName(*object);
+}
+
 bool SetObjectProp(TPersistent* object, std::string_view name, TPersistent* value) {
   const PropertyInfo* p = FindProperty(object, name);
   if (!p || !IsReferenceProperty(*p)) return false;
@@ -308,7 +321,7 @@ bool TComponent::BindEvent(TComponent* component, std::string_view eventName,
                            std::string_view handlerName) {
   std::any handler = FindHandler(handlerName);
   if (!handler.has_value()) return false;
-  return SetEventProp(component, eventName, handler);
+  return BindEventProp(component, eventName, handler, std::string(handlerName));
 }
 
 }  // namespace core

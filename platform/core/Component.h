@@ -21,35 +21,62 @@ class TObject {
   virtual const char* ClassName() const { return "TObject"; }
 };
 
-// An event property: a handler that may be unassigned. Its value can be taken as a
-// type-erased std::any (empty when unassigned) and put back.
+// An event property: a handler that may be unassigned, with the name of the published
+// handler it was bound to ("" for a handler assigned in code). Its value can be taken as a
+// type-erased std::any (empty when unassigned; a Named when the handler has a name, else the
+// Handler) and put back.
 template <typename... Args>
 class Event {
  public:
   using Handler = std::function<void(Args...)>;
+  struct Named {
+    std::string name;
+    Handler handler;
+  };
   Event() = default;
-  Event(Handler handler) : handler_(std::move(handler)) {}
+  Event(Handler handler, std::string name = {})
+      : handler_(std::move(handler)), name_(handler_ ? std::move(name) : std::string()) {}
   explicit operator bool() const { return static_cast<bool>(handler_); }
   void operator()(Args... args) const {
     if (handler_) handler_(std::forward<Args>(args)...);
   }
-  void Clear() { handler_ = nullptr; }
-  std::any Value() const { return handler_ ? std::any(handler_) : std::any(); }
+  void Clear() {
+    handler_ = nullptr;
+    name_.clear();
+  }
+  // The name of the published handler this event is bound to.
+  const std::string& HandlerName() const { return name_; }
+  const Handler& Function() const { return handler_; }
+  std::any Value() const {
+    if (!handler_) return {};
+    return name_.empty() ? std::any(handler_) : std::any(Named{name_, handler_});
+  }
   // An empty value clears the event; a handler of another signature is ignored (false).
   bool SetValue(const std::any& value) {
     if (!value.has_value()) {
-      handler_ = nullptr;
+      Clear();
+      return true;
+    }
+    if (const Named* named = std::any_cast<Named>(&value)) {
+      *this = Event(named->handler, named->name);
       return true;
     }
     if (const Handler* h = std::any_cast<Handler>(&value)) {
-      handler_ = *h;
+      *this = Event(*h);
       return true;
     }
     return false;
   }
+  // The handler a value holds, named or not (empty for another signature).
+  static Handler HandlerOf(const std::any& value) {
+    if (const Named* named = std::any_cast<Named>(&value)) return named->handler;
+    if (const Handler* h = std::any_cast<Handler>(&value)) return *h;
+    return nullptr;
+  }
 
  private:
   Handler handler_;
+  std::string name_;
 };
 
 using TNotifyEvent = Event<TObject*>;
@@ -75,6 +102,9 @@ struct PropertyInfo {
   std::function<bool(TPersistent&, TPersistent*)> setObject;
   std::function<std::any(TPersistent&)> getEvent;  // for Event
   std::function<bool(TPersistent&, const std::any&)> setEvent;
+  std::function<std::string(TPersistent&)> getEventName;
+  // Binds a published handler (its Handler as std::any) under its name.
+  std::function<bool(TPersistent&, const std::any&, const std::string&)> bindEvent;
 };
 
 template <class C>
@@ -218,6 +248,15 @@ class PropertyBuilder {
     info.setEvent = [member](TPersistent& self, const std::any& v) {
       return (static_cast<Base&>(static_cast<C&>(self)).*member).SetValue(v);
     };
+    info.getEventName = [member](TPersistent& self) {
+      return (static_cast<Base&>(static_cast<C&>(self)).*member).HandlerName();
+    };
+    info.bindEvent = [member](TPersistent& self, const std::any& v, const std::string& name) {
+      const auto* handler = std::any_cast<typename Ev::Handler>(&v);
+      if (!handler) return false;
+      static_cast<Base&>(static_cast<C&>(self)).*member = Ev(*handler, name);
+      return true;
+    };
     out_.push_back(std::move(info));
     return PropertyDeclaration(out_, out_.size() - 1);
   }
@@ -308,6 +347,12 @@ std::any GetEventProp(TPersistent* object, std::string_view name);
 bool SetStringProp(TPersistent* object, std::string_view name, const std::string& value);
 bool SetOrdinalProp(TPersistent* object, std::string_view name, int64_t value);
 bool SetEventProp(TPersistent* object, std::string_view name, const std::any& value);
+// Binds an event to a published handler (as FindHandler gives it) under the handler's name;
+// false when the event is missing or the signatures differ.
+bool BindEventProp(TPersistent* object, std::string_view name, const std::any& handler,
+                   const std::string& handlerName);
+// The name of the published handler an event is bound to ("" when unbound or set in code).
+std::string GetEventHandlerName(TPersistent* object, std::string_view name);
 // Points an object property that refers to another object at `value` (null: at none);
 // false when the property is missing, owns its object, or `value` is of another class.
 bool SetObjectProp(TPersistent* object, std::string_view name, TPersistent* value);
@@ -387,6 +432,15 @@ class TComponent : public TPersistent {
                    })));
   }
   std::any FindHandler(std::string_view name) const;
+  // A published handler as an event value that carries its name (unassigned when the name
+  // is missing or the signature differs): field->OnSetText = dm->PublishedEvent<...>("...").
+  template <class E>
+  E PublishedEvent(const std::string& name) const {
+    auto it = handlers_.find(name);
+    if (it == handlers_.end()) return E();
+    const auto* handler = std::any_cast<typename E::Handler>(&it->second);
+    return handler ? E(*handler, name) : E();
+  }
   // Binds an event property of `component` to a handler of this component; false when
   // the event or the handler is missing or their signatures differ.
   bool BindEvent(TComponent* component, std::string_view eventName, std::string_view handlerName);

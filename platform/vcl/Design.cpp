@@ -55,7 +55,7 @@ void TDesignState::CompleteDesign(TComponent& root) {
     std::any handler = root.FindHandler(b.handler);
     if (!handler.has_value())
       throw EDesignError("Design of " + Describe(root) + ": no handler " + b.handler);
-    if (!core::SetEventProp(component, b.event, handler))
+    if (!core::BindEventProp(component, b.event, handler, b.handler))
       throw EDesignError("Design of " + Describe(root) + ": " + Describe(*component) +
                          " has no event " + b.event + " that takes " + b.handler);
   }

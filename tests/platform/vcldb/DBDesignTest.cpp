@@ -85,6 +85,16 @@ TEST_F(FieldDesignTest, FieldsArePlacedInTheirDatasetWithTheirSettings) {
   EXPECT_EQ(data->cdsItems->FieldCount(), 0);
 }
 
+TEST_F(FieldDesignTest, FieldEventsTellWhichPublishedHandlerTheyRun) {
+  core::Owned<TPlanData> data(Create<TPlanData>(nullptr));
+  EXPECT_EQ(data->cdsBody1TB003->OnValidate.HandlerName(), "cdsBody1TB003Validate");
+  EXPECT_EQ(core::GetEventHandlerName(data->cdsBody1TB021, "OnChange"), "cdsBody1TB021Change");
+  EXPECT_EQ(data->cdsBody1TB021->OnValidate.HandlerName(), "");
+  // Code hands one field's handler to another; the question "is it that handler" follows.
+  data->cdsBody1ItemName->OnValidate = data->cdsBody1TB003->OnValidate;
+  EXPECT_EQ(data->cdsBody1ItemName->OnValidate.HandlerName(), "cdsBody1TB003Validate");
+}
+
 TEST_F(FieldDesignTest, OpenedDatasetUsesThePlacedFieldsAndTheirHandlers) {
   core::Owned<TPlanData> data(Create<TPlanData>(nullptr));
   data->Open();
