@@ -245,6 +245,15 @@ void TPageControl::IntfSelectPage(TTabSheet& page) {
   RunHandled(this, [&] { UserSelect(&page); });
 }
 
+bool TPageControl::DialogChar(TKeyChar key) {
+  for (TTabSheet* page : pages_)
+    if (page->TabVisible() && IsAccel(key, page->Caption())) {
+      IntfSelectPage(*page);
+      return true;
+    }
+  return TWinControl::DialogChar(key);
+}
+
 void TPageControl::SetTabHeight(int value) {
   if (tabHeight_ == value || value < 0) return;
   tabHeight_ = value;

@@ -287,6 +287,18 @@ TMenuItem* TMenu::FindItemByShortCut(TShortCut shortcut) const {
   return nullptr;
 }
 
+bool TMenu::OpenAccelerator(TKeyChar key) {
+  for (int i = 0; i < Items()->Count(); ++i) {
+    TMenuItem* item = Items()->Items(i);
+    if (!item->Visible() || !item->Enabled() || !IsAccel(key, item->Caption())) continue;
+    core::Weak<TMenuItem> guard(item);
+    item->IntfClick();
+    if (guard && IsAlive()) Application().WidgetSet().OpenMenu(*item);
+    return true;
+  }
+  return false;
+}
+
 bool TMenu::IsShortCut(uint16_t key, TShiftState shift) {
   TMenuItem* item = FindItemByShortCut(ShortCut(key, KeyModifiers(shift)));
   if (!item || !item->EnabledInParents() || !item->VisibleInParents()) return false;

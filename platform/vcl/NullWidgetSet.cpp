@@ -163,6 +163,8 @@ void TNullWidgetSet::Popup(TPopupMenu& menu, int x, int y) {
   Record("Popup", menu, std::to_string(x) + "," + std::to_string(y));
 }
 
+void TNullWidgetSet::OpenMenu(TMenuItem& item) { Record("OpenMenu", item, item.Caption()); }
+
 void TNullWidgetSet::SetCursor(TCursor cursor) {
   calls_.push_back({"SetCursor", "Screen", std::to_string(cursor)});
 }

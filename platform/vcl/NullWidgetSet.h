@@ -64,6 +64,7 @@ class TNullWidgetSet : public TWidgetSet {
   void RepaintWindow(THandle handle) override;
   void SetMenuItem(TMenuItem& item) override;
   void Popup(TPopupMenu& menu, int x, int y) override;
+  void OpenMenu(TMenuItem& item) override;
   void SetCursor(TCursor cursor) override;
   void SetHintSettings(TApplication& application) override;
   void ProcessEvents(TApplication& application) override;

@@ -67,6 +67,13 @@ void TCustomLabel::SetFocusControl(TWinControl* control) {
   if (control) FreeNotification(control);
 }
 
+bool TCustomLabel::DialogChar(TKeyChar key) {
+  if (!showAccelChar_ || !IsAccel(key, Caption()) || !focusControl_ || !focusControl_->CanFocus())
+    return false;
+  focusControl_->SetFocus();
+  return true;
+}
+
 void TCustomLabel::SetShowAccelChar(bool value) {
   if (showAccelChar_ == value) return;
   showAccelChar_ = value;
@@ -774,6 +781,12 @@ void TButton::Click() {
   TButtonControl::Click();
 }
 
+bool TButton::DialogChar(TKeyChar key) {
+  if (!IsAccel(key, Caption()) || !CanFocus()) return false;
+  Click();
+  return true;
+}
+
 void TButton::KeyPress(TKeyChar& key) {
   if (KeyPressEvent(key) && key == ' ') {
     key = 0;
@@ -826,6 +839,14 @@ void TCustomCheckBox::SetAlignment(TLeftRight value) {
   Tell([this](TWidgetSet& ws) { ws.SetStyle(*this); });
 }
 
+bool TCustomCheckBox::DialogChar(TKeyChar key) {
+  if (!IsAccel(key, Caption()) || !CanFocus()) return false;
+  core::Weak<TCustomCheckBox> self(this);
+  SetFocus();
+  if (self && Focused()) UserClick();
+  return true;
+}
+
 void TCustomCheckBox::Toggle() {
   switch (state_) {
     case TCheckBoxState::cbUnchecked:
@@ -854,6 +875,14 @@ ORM_PROPERTIES(TRadioButton, TButtonControl) {
 TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
   SetColor(clBtnFace);
   SetBounds(0, 0, 113, 17);
+}
+
+bool TRadioButton::DialogChar(TKeyChar key) {
+  if (!IsAccel(key, Caption()) || !CanFocus()) return false;
+  core::Weak<TRadioButton> self(this);
+  SetFocus();
+  if (self && Focused()) UserClick();
+  return true;
 }
 
 void TRadioButton::SetChecked(bool value) {

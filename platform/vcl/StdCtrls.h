@@ -26,6 +26,8 @@ class TCustomLabel : public TGraphicControl {
   void SetLayout(TTextLayout value);
   TWinControl* FocusControl() const { return focusControl_; }
   virtual void SetFocusControl(TWinControl* control);
+  // The accelerator focuses the focus control.
+  bool DialogChar(TKeyChar key) override;
   bool ShowAccelChar() const { return showAccelChar_; }
   void SetShowAccelChar(bool value);
   bool Transparent() const { return transparent_; }
@@ -358,6 +360,8 @@ class TButton : public TButtonControl {
   // Sets the window's modal result (when the button has one), then OnClick.
   void Click() override;
   void KeyPress(TKeyChar& key) override;
+  // The accelerator clicks the button.
+  bool DialogChar(TKeyChar key) override;
 
  protected:
   bool IsButtonControl() const override { return true; }
@@ -389,6 +393,8 @@ class TCustomCheckBox : public TButtonControl {
 
   // Unchecked → grayed (when allowed) or checked; checked → unchecked; grayed → checked.
   virtual void Toggle();
+  // The accelerator gives the box the focus and toggles it.
+  bool DialogChar(TKeyChar key) override;
   void KeyPress(TKeyChar& key) override;
 
  protected:
@@ -428,6 +434,8 @@ class TRadioButton : public TButtonControl {
   // Checking unchecks the radio buttons beside it and fires the click; only the checked
   // button is a tab stop.
   virtual void SetChecked(bool value);
+  // The accelerator gives the button the focus and checks it.
+  bool DialogChar(TKeyChar key) override;
   TLeftRight Alignment() const { return alignment_; }
   void SetAlignment(TLeftRight value) { alignment_ = value; }
   void KeyPress(TKeyChar& key) override;

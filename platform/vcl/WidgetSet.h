@@ -85,6 +85,7 @@ class TWidgetSet : public TTextMetrics {
   // Menus.
   virtual void SetMenuItem(TMenuItem&) {}
   virtual void Popup(TPopupMenu&, int /*x*/, int /*y*/) {}
+  virtual void OpenMenu(TMenuItem&) {}  // a menu-bar item dropped down by its accelerator
 
   // The application.
   virtual void SetCursor(TCursor) {}
