@@ -130,6 +130,12 @@ void TField::LayoutChanged() {
   if (dataSet_ && dataSet_->Active()) dataSet_->DataEvent(TDataEvent::LayoutChange);
 }
 
+void TField::SetEditMask(const std::string& mask) {
+  if (mask == editMask_) return;
+  editMask_ = mask;
+  if (dataSet_ && dataSet_->Active()) dataSet_->DataEvent(TDataEvent::FieldChange, this);
+}
+
 void TField::SetDisplayLabel(const std::string& label) {
   displayLabel_ = label;
   LayoutChanged();

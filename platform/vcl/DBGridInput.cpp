@@ -39,9 +39,24 @@ void TwwDBGrid::CommitCell() {
   }
   if (!editorMode_) return;
   if (editModified_)
-    if (db::TField* field = SelectedField()) field->SetText(editText_);
+    if (db::TField* field = SelectedField()) field->SetText(CellTextToStore());
   editorMode_ = editModified_ = false;
   TellRow(GridLink().ActiveRecord());
+}
+
+TEditMask TwwDBGrid::CellMask() const {
+  db::TField* field = SelectedField();
+  return TEditMask(field ? field->EditMask() : std::string());
+}
+
+// The text the field takes from the grid's own editor: through the field's edit mask, which
+// refuses a text that leaves required places empty.
+std::string TwwDBGrid::CellTextToStore() const {
+  TEditMask mask = CellMask();
+  if (mask.Empty()) return editText_;
+  if (mask.FirstMissing(editText_) >= 0)
+    throw EDBEditError("Invalid input value.  Use escape key to abandon changes");
+  return mask.TextOf(editText_);
 }
 
 void TwwDBGrid::CancelCellEdit() {
@@ -74,7 +89,9 @@ void TwwDBGrid::StartEditing() {
     return;
   }
   if (!BeginInternalEdit()) return;
-  editText_ = column.field->Text();
+  TEditMask mask = CellMask();
+  editText_ = mask.Empty() ? column.field->Text() : mask.EditTextOf(column.field->Text());
+  editCaret_ = mask.Empty() ? 0 : mask.EndOfInput(editText_);
   TellRow(GridLink().ActiveRecord());
 }
 
@@ -94,6 +111,10 @@ void TwwDBGrid::TypeIntoCell(TKeyChar key) {
   bool starting = !editorMode_;
   if (!BeginInternalEdit()) return;
   if (starting) editText_.clear();  // typing replaces the cell's text
+  if (TEditMask mask = CellMask(); !mask.Empty()) {
+    TypeIntoMaskedCell(mask, key, starting);
+    return;
+  }
   if (key == 8) {
     editText_ = DropLastCharacter(editText_);
   } else {
@@ -104,6 +125,22 @@ void TwwDBGrid::TypeIntoCell(TKeyChar key) {
       return;
     editText_ = typed;
   }
+  editModified_ = true;
+  TellRow(GridLink().ActiveRecord());
+}
+
+// The grid's own editor under an edit mask: literals stay in place, typing fills the places
+// from the caret on.
+void TwwDBGrid::TypeIntoMaskedCell(const TEditMask& mask, TKeyChar key, bool starting) {
+  if (starting) {
+    editText_ = mask.EditTextOf("");
+    editCaret_ = 0;
+  }
+  std::u32string chars = Utf8Decode(editText_);
+  bool changed = key == 8 ? mask.Backspace(chars, editCaret_)
+                          : key >= 32 && mask.Type(chars, editCaret_, 0, key);
+  if (!changed) return;
+  editText_ = Utf8Encode(chars);
   editModified_ = true;
   TellRow(GridLink().ActiveRecord());
 }

@@ -422,7 +422,7 @@ void TwwDBGrid::LinkRecordChanged(db::TField* field) {
 
 void TwwDBGrid::LinkUpdateData() {
   if (!editorMode_ || !editModified_) return;
-  if (db::TField* field = SelectedField()) field->SetText(editText_);
+  if (db::TField* field = SelectedField()) field->SetText(CellTextToStore());
   editModified_ = false;
 }
 

@@ -25,6 +25,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Mask.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace vcl {
@@ -254,6 +255,9 @@ class TwwDBGrid : public TCustomGrid {
   void StartEditing();
   bool BeginInternalEdit();
   void TypeIntoCell(TKeyChar key);
+  void TypeIntoMaskedCell(const TEditMask& mask, TKeyChar key, bool starting);
+  TEditMask CellMask() const;
+  std::string CellTextToStore() const;
   void CancelCellEdit();
   void ShowEditor();
   void HideEditor();
@@ -282,7 +286,8 @@ class TwwDBGrid : public TCustomGrid {
   int selectedIndex_ = 0;
   bool editorMode_ = false;  // the grid's own editor holds the current cell
   bool editModified_ = false;
-  std::string editText_;
+  std::string editText_;  // with the literals and blanks of the field's edit mask
+  int editCaret_ = 0;     // where typing goes on in a masked cell
   core::Weak<TWinControl> activeEditor_;
 };
 

@@ -142,19 +142,8 @@ ORM_PROPERTIES(TCustomEdit, TWinControl) {}
 
 ORM_PROPERTIES(TEdit, TCustomEdit) {
   p.String("Text", &TEdit::Text, &TEdit::SetText).Type("TCaption");
-  p.Integer("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength);
   p.Boolean("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly);
-  p.Integer("PasswordChar", &TEdit::PasswordChar, [](TEdit& e, int v) {
-     e.SetPasswordChar(static_cast<char>(v));
-   }).Type("Char");
-  p.Enumeration<TEditCharCase>("CharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"},
-                               &TEdit::CharCase, &TEdit::SetCharCase)
-      .Type("TEditCharCase");
-  p.Boolean("AutoSelect", &TEdit::AutoSelect, &TEdit::SetAutoSelect);
-  p.Enumeration<TBorderStyle>("BorderStyle", {"bsNone", "bsSingle"}, &TEdit::BorderStyle,
-                              &TEdit::SetBorderStyle)
-      .Type("TBorderStyle");
-  p.EventProperty("OnChange", &TEdit::OnChange);
+  PublishEditProperties(p);
 }
 
 TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {

@@ -142,6 +142,24 @@ class TCustomEdit : public TWinControl {
   int selLength_ = 0;
 };
 
+// The published properties every kind of edit shares (the text and read-only flag are
+// published by each class, as their meaning differs).
+template <class C>
+void PublishEditProperties(core::PropertyBuilder<C>& p) {
+  p.Integer("MaxLength", &C::MaxLength, &C::SetMaxLength);
+  p.Integer("PasswordChar", &C::PasswordChar, [](C& e, int v) {
+     e.SetPasswordChar(static_cast<char>(v));
+   }).Type("Char");
+  p.template Enumeration<TEditCharCase>("CharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"},
+                                        &C::CharCase, &C::SetCharCase)
+      .Type("TEditCharCase");
+  p.Boolean("AutoSelect", &C::AutoSelect, &C::SetAutoSelect);
+  p.template Enumeration<TBorderStyle>("BorderStyle", {"bsNone", "bsSingle"}, &C::BorderStyle,
+                                       &C::SetBorderStyle)
+      .Type("TBorderStyle");
+  p.EventProperty("OnChange", &C::OnChange);
+}
+
 class TEdit : public TCustomEdit {
   ORM_CLASS(TEdit)
  public:

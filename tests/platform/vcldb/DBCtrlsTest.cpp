@@ -318,3 +318,52 @@ TEST_F(DataControlsTest, NavigatorDeletesOnlyAfterConfirmation) {
 
 }  // namespace
 }  // namespace vcldb_test
+
+namespace vcldb_test {
+namespace {
+
+struct MaskCase {
+  const char* mask;
+  const char* typed;
+  const char* shown;   // what the edit shows after typing
+  const char* stored;  // what the field holds after leaving the edit
+};
+
+class EditMaskTest : public SampleWindowTest, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(EditMaskTest, TypedDigitsFillThePlacesAndTheFieldTakesTheMaskedText) {
+  const MaskCase& c = GetParam();
+  Field("NAME")->SetEditMask(c.mask);
+  user_.TypeInto(*form_->edName, c.typed);
+  EXPECT_EQ(form_->edName->EditText(), c.shown);
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_EQ(Value("NAME"), c.stored);
+  // Coming back shows the stored text through the mask again.
+  user_.Focus(*form_->edName);
+  EXPECT_EQ(form_->edName->EditText(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DateMasks, EditMaskTest,
+    ::testing::Values(MaskCase{"9999/99/99;1;_", "20240131", "2024/01/31", "2024/01/31"},
+                      MaskCase{"9999/99/99;0;_", "20240131", "2024/01/31", "20240131"},
+                      MaskCase{"9999/99;1;_", "202401", "2024/01", "2024/01"},
+                      MaskCase{"9999/99/99;1;_", "2024x01", "2024/01/__", "2024/01/  "},
+                      MaskCase{"99/99;1;*", "0131", "01/31", "01/31"}));
+
+TEST_F(DataControlsTest, MaskedEditRefusesToLeaveRequiredPlacesEmpty) {
+  Field("NAME")->SetEditMask("0000/00/00;1;_");
+  dialogs_.AnswerMessage(vcl::mrOk);
+  user_.TypeInto(*form_->edName, "2024");
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_EQ(dialogs_.MessageTexts(),
+            std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes"});
+  EXPECT_EQ(user_.Focused(), form_->edName);
+  EXPECT_EQ(Value("NAME"), "Bolt") << "the field keeps its value";
+  user_.Type("0131");
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_EQ(Value("NAME"), "2024/01/31");
+}
+
+}  // namespace
+}  // namespace vcldb_test

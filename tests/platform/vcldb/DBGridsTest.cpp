@@ -504,3 +504,65 @@ TEST_F(GridTest, FreeingAnEditorLeavesItsColumnPlain) {
 
 }  // namespace
 }  // namespace vcldb_test
+
+namespace vcldb_test {
+namespace {
+
+class GridMaskTest : public SampleWindowTest {
+ protected:
+  vcl::TwwDBGrid& Grid() { return *form_->gdLines; }
+  std::string CurrentCell() { return Grid().CellView(Grid().Col(), Grid().Row()).text; }
+};
+
+TEST_F(GridMaskTest, InCellEditorShowsTheLiteralsAndStoresWithThemByTheFlag) {
+  Field("NAME")->SetEditMask("9999/99/99;1;_");
+  Field("QTY")->SetEditMask("");
+  user_.Focus(Grid());
+  user_.TypeIntoCell(Grid(), "NAME", "2024");
+  EXPECT_EQ(CurrentCell(), "2024/__/__");
+  user_.Type("0x13");  // a letter does not fit a digit place
+  EXPECT_EQ(CurrentCell(), "2024/01/3_");
+  user_.Type("\b\b");
+  EXPECT_EQ(CurrentCell(), "2024/0_/__");
+  user_.Type("131");
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_EQ(Value("NAME"), "2024/01/31");
+
+  Field("NAME")->SetEditMask("9999/99/99;0;_");
+  user_.TypeIntoCell(Grid(), "NAME", "20240229");
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_EQ(Value("NAME"), "20240229");
+}
+
+TEST_F(GridMaskTest, EnterEditsTheStoredTextThroughTheMaskAndTypingGoesOnAfterIt) {
+  form_->cdsLines->Edit();
+  Field("NAME")->SetAsString("2024/01/3");
+  form_->cdsLines->Post();
+  Field("NAME")->SetEditMask("9999/99/99;1;_");
+  Grid().SetKeyOptions(0);  // Enter edits instead of moving on
+  user_.Focus(Grid());
+  ASSERT_EQ(Grid().SelectedField()->FieldName(), "NAME");
+  user_.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(CurrentCell(), "2024/01/3_");
+  user_.Type("1");
+  EXPECT_EQ(CurrentCell(), "2024/01/31");
+  user_.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(Value("NAME"), "2024/01/31");
+}
+
+TEST_F(GridMaskTest, IncompleteRequiredPlacesKeepTheCellInEditing) {
+  Field("NAME")->SetEditMask("0000/00/00;1;_");
+  user_.Focus(Grid());
+  dialogs_.AnswerMessage(vcl::mrOk);
+  user_.TypeIntoCell(Grid(), "NAME", "2024");
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_EQ(dialogs_.MessageTexts(),
+            std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes"});
+  EXPECT_EQ(Value("NAME"), "Bolt");
+  EXPECT_TRUE(Grid().EditorMode());
+  user_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(Value("NAME"), "Bolt");
+}
+
+}  // namespace
+}  // namespace vcldb_test
