@@ -260,6 +260,15 @@ void TControl::Invalidate() {
   Tell([this](TWidgetSet& ws) { ws.Invalidate(*this); });
 }
 
+void TControl::Update() {
+  Tell([this](TWidgetSet& ws) { ws.Update(*this); });
+}
+
+void TControl::Repaint() {
+  Invalidate();
+  Update();
+}
+
 void TControl::BringToFront() {
   if (!parent_) return;
   auto& list = parent_->controls_;

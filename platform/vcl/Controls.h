@@ -167,6 +167,11 @@ class TControl : public TComponent {
   // Whether this control sits on the widget set's native windows (the widget set is told).
   virtual bool HasWidget() const;
   void Invalidate();
+  // Paints what is invalid of the control's window now, before returning (a progress window
+  // shows each step while the work goes on without processing messages).
+  void Update();
+  // Invalidate, then Update.
+  void Repaint();
   void BringToFront();
   void SendToBack();
 

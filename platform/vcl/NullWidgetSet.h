@@ -39,6 +39,8 @@ class TNullWidgetSet : public TWidgetSet {
   void SetHint(TControl& control) override;
   void SetZOrder(TControl& control) override;
   void Invalidate(TControl& control) override;
+  // Records the update and, when the control was invalidated, paints it now.
+  void Update(TControl& control) override;
   void SetFocus(TWinControl& control) override;
   void SetEditState(TControl& control) override;
   void SetItems(TControl& control) override;

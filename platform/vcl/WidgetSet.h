@@ -51,6 +51,7 @@ class TWidgetSet : public TTextMetrics {
   virtual void SetHint(TControl&) {}
   virtual void SetZOrder(TControl&) {}
   virtual void Invalidate(TControl&) {}
+  virtual void Update(TControl&) {}  // paint the invalid parts of the control's window now
   virtual void SetFocus(TWinControl&) {}
   // Read-only state, maximum length, password character, selection of edits.
   virtual void SetEditState(TControl&) {}
