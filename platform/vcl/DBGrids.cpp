@@ -606,6 +606,8 @@ void TwwDBGrid::Paint() {
         DrawCheckBoxCell(canvas, rect, view.checked);
         continue;
       }
+      if (view.indicator != TIndicatorMark::None && DrawIndicatorCell(canvas, rect, view.indicator))
+        continue;
       canvas.Font().Assign(row < FixedRowCount() ? titleFont_ : Font());
       canvas.Font().SetColor(view.fontColor);
       canvas.Font().SetBold(view.bold);

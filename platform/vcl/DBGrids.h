@@ -210,6 +210,9 @@ class TwwDBGrid : public TCustomGrid {
  protected:
   // Draws a check-box cell; derived grids draw their own pictures.
   virtual void DrawCheckBoxCell(TCanvas& canvas, const TRect& rect, bool checked);
+  // Draws the mark of an indicator cell as a picture; false leaves the cell to the mark's
+  // text (the grid itself has no pictures).
+  virtual bool DrawIndicatorCell(TCanvas&, const TRect&, TIndicatorMark) { return false; }
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void BoundsChanged(bool sized, bool moved) override;
