@@ -46,7 +46,6 @@ class Event {
   }
   // The name of the published handler this event is bound to.
   const std::string& HandlerName() const { return name_; }
-  const Handler& Function() const { return handler_; }
   std::any Value() const {
     if (!handler_) return {};
     return name_.empty() ? std::any(handler_) : std::any(Named{name_, handler_});
