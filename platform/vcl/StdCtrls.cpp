@@ -745,6 +745,14 @@ TCanvas& TCustomListBox::PaintNow() {
 
 TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {}
 
+bool TButtonControl::DialogChar(TKeyChar key) {
+  if (!IsAccel(key, Caption()) || !CanFocus()) return false;
+  core::Weak<TButtonControl> self(this);
+  SetFocus();
+  if (self && Focused()) UserClick();
+  return true;
+}
+
 ORM_PROPERTIES(TButton, TButtonControl) {
   p.String("Caption", &TButton::Caption, &TButton::SetCaption).Type("TCaption");
   p.Boolean("Default", &TButton::Default, &TButton::SetDefault);
@@ -828,14 +836,6 @@ void TCustomCheckBox::SetAlignment(TLeftRight value) {
   Tell([this](TWidgetSet& ws) { ws.SetStyle(*this); });
 }
 
-bool TCustomCheckBox::DialogChar(TKeyChar key) {
-  if (!IsAccel(key, Caption()) || !CanFocus()) return false;
-  core::Weak<TCustomCheckBox> self(this);
-  SetFocus();
-  if (self && Focused()) UserClick();
-  return true;
-}
-
 void TCustomCheckBox::Toggle() {
   switch (state_) {
     case TCheckBoxState::cbUnchecked:
@@ -864,14 +864,6 @@ ORM_PROPERTIES(TRadioButton, TButtonControl) {
 TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) {
   SetColor(clBtnFace);
   SetBounds(0, 0, 113, 17);
-}
-
-bool TRadioButton::DialogChar(TKeyChar key) {
-  if (!IsAccel(key, Caption()) || !CanFocus()) return false;
-  core::Weak<TRadioButton> self(this);
-  SetFocus();
-  if (self && Focused()) UserClick();
-  return true;
 }
 
 void TRadioButton::SetChecked(bool value) {

@@ -358,6 +358,9 @@ class TButtonControl : public TWinControl {
   ORM_CLASS_NO_PROPERTIES(TButtonControl, TWinControl)
  public:
   explicit TButtonControl(TComponent* owner);
+  // The accelerator gives the control the focus and then acts as the user's click (check
+  // boxes toggle, radio buttons check).
+  bool DialogChar(TKeyChar key) override;
 
  protected:
   bool TakesFocusOnClick() const override { return true; }
@@ -411,8 +414,6 @@ class TCustomCheckBox : public TButtonControl {
 
   // Unchecked → grayed (when allowed) or checked; checked → unchecked; grayed → checked.
   virtual void Toggle();
-  // The accelerator gives the box the focus and toggles it.
-  bool DialogChar(TKeyChar key) override;
   void KeyPress(TKeyChar& key) override;
 
  protected:
@@ -452,8 +453,6 @@ class TRadioButton : public TButtonControl {
   // Checking unchecks the radio buttons beside it and fires the click; only the checked
   // button is a tab stop.
   virtual void SetChecked(bool value);
-  // The accelerator gives the button the focus and checks it.
-  bool DialogChar(TKeyChar key) override;
   TLeftRight Alignment() const { return alignment_; }
   void SetAlignment(TLeftRight value) { alignment_ = value; }
   void KeyPress(TKeyChar& key) override;
