@@ -52,7 +52,7 @@ TfrmInputDate::TfrmInputDate(TComponent* owner) : TServiceDialog(owner) {
       .Set("Options", "[goFixedVertLine,goFixedHorzLine,goVertLine,goHorzLine]")
       .On("OnSelectCell", "gdDaysSelectCell")
       .On("OnDblClick", "gdDaysDblClick");
-  d.Self().With([this](TfrmInputDate& f) { f.SetActiveControl(gdDays); });
+  d.Self().Set("ActiveControl", "gdDays");
   d.Handler("FormKeyDown", &TfrmInputDate::FormKeyDown);
   d.Handler("edDateChange", &TfrmInputDate::edDateChange);
   d.Handler("gdDaysSelectCell", &TfrmInputDate::gdDaysSelectCell);

@@ -46,7 +46,7 @@ TfrmF2Window::TfrmF2Window(TComponent* owner) : TServiceDialog(owner) {
       .Set("Options", "[goFixedVertLine,goFixedHorzLine,goVertLine,goHorzLine,goRowSelect]")
       .On("OnDblClick", "gdRowsDblClick")
       .With([](TStringGrid& g) { g.SetColWidths(0, 18); });
-  d.Self().With([this](TfrmF2Window& f) { f.SetActiveControl(edFilter); });
+  d.Self().Set("ActiveControl", "edFilter");
   d.Handler("FormKeyDown", &TfrmF2Window::FormKeyDown);
   d.Handler("edFilterChange", &TfrmF2Window::edFilterChange);
   d.Handler("gdRowsDblClick", &TfrmF2Window::gdRowsDblClick);

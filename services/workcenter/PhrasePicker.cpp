@@ -27,7 +27,7 @@ TfrmPhrase::TfrmPhrase(TComponent* owner) : TServiceDialog(owner) {
   d.Add(lbPhrases, "lbPhrases", this)
       .Set("Align", "alClient")
       .On("OnDblClick", "lbPhrasesDblClick");
-  d.Self().With([this](TfrmPhrase& f) { f.SetActiveControl(edFilter); });
+  d.Self().Set("ActiveControl", "edFilter");
   d.Handler("FormKeyDown", &TfrmPhrase::FormKeyDown);
   d.Handler("edFilterChange", &TfrmPhrase::edFilterChange);
   d.Handler("lbPhrasesDblClick", &TfrmPhrase::lbPhrasesDblClick);

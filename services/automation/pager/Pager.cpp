@@ -30,7 +30,7 @@ TfrmPager::TfrmPager(TComponent* owner) : TServiceDialog(owner) {
       .Set("Height", 128);
   // Send closes the window only when the note was stored.
   d.Change(btnOK).Set("Caption", "发送").Set("ModalResult", mrNone).On("OnClick", "btnSendClick");
-  d.Self().With([this](TfrmPager& f) { f.SetActiveControl(edTo); });
+  d.Self().Set("ActiveControl", "edTo");
   d.Handler("btnSendClick", &TfrmPager::btnSendClick);
 }
 

@@ -124,11 +124,14 @@ TEST_F(WindowsTest, DatePickerMovesByDayAndMonthAndAnswersTheDate) {
     EXPECT_EQ(f.lblMonth->Caption(), "民国114年1月");
     driver.TypeInto(*f.edDate, "20241229");
     EXPECT_EQ(f.lblMonth->Caption(), "民国113年12月");
+    EXPECT_EQ(f.gdDays->Cells(0, 5), "29");           // the Sunday of the fifth week
+    ASSERT_TRUE(driver.SelectCell(*f.gdDays, 3, 1));  // a click on Wednesday the 4th
+    EXPECT_EQ(f.edDate->Text(), "20241204");
     driver.Click(*f.btnOK);
   });
   EXPECT_EQ(
       picker->Call("ShowInputDay", {VarArrayOf({true, "20250106", options.database})}).AsString(),
-      "20241229");
+      "20241204");
 
   dialogs.AnswerWindow(vcl::mrCancel);
   EXPECT_EQ(picker->Call("ShowInputDay", {VarArrayOf({false, "", options.database})}).AsString(),
