@@ -40,11 +40,7 @@ class ExcelTest : public ::testing::Test {
   }
   // Cells[row, column] := value, as the export writes it.
   static void SetCell(core::Dispatch& sheet, int row, int column, Variant value) {
-    std::vector<core::Arg> args{row, column, std::move(value)};
-    std::vector<Variant*> pointers;
-    for (auto& a : args) pointers.push_back(&a.Target());
-    core::Params params(pointers);
-    sheet.Invoke("Cells", core::InvokeKind::PropertyPut, params);
+    sheet.Put("Cells", {row, column}, std::move(value));
   }
   static core::DispatchPtr Cell(core::Dispatch& sheet, int row, int column) {
     return sheet.Get("Cells", {row, column}).AsDispatch();
