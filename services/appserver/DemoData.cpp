@@ -13,6 +13,7 @@
 #include "services/appserver/Schema.h"
 #include "services/appserver/ServerFunctions.h"
 #include "services/appserver/SqliteDatabase.h"
+#include "common/HarrowIni.h"
 #include "services/appserver/SystemData.h"
 
 namespace appserver {
@@ -489,13 +490,21 @@ void SetDemoPasswords(Database& db, const DemoInstallation& files) {
   }
 }
 
+std::string DatabaseSettings(const DemoOptions& options) {
+  if (!options.postgres) return "MainDBType=SQLITE\nMainDBName=" + options.database + "\n";
+  const PostgresSettings& pg = *options.postgres;
+  return "MainDBType=POSTGRESQL\nMainDBHost=" + pg.host + "\nMainDBPort=" + pg.port +
+         "\nMainDBName=" + (pg.database.empty() ? options.database : pg.database) +
+         "\nMainUserName=" + pg.user + "\nXXXXXX=" + EncodeSQLSa(pg.password) + "\n";
+}
+
 void WriteProfiles(const DemoOptions& options, const DemoInstallation& files) {
   std::string port = std::to_string(options.port);
   WriteText(files.serverProfile,
             "[ProductVersion]\nVersion=1.0\n\n[CodePage]\nUICodePage=936\nDBCodePage=936\n\n"
-            "[DBE Setting]\nMainDBType=SQLITE\nMainDBName=" +
-                options.database +
-                "\n\n"
+            "[DBE Setting]\n" +
+                DatabaseSettings(options) +
+                "\n"
                 "[AppServer]\n"
                 "; One <database>.db file per company database in this folder.\n"
                 "DataFolder=" +
@@ -569,6 +578,18 @@ DemoInstallation CreateDemoInstallation(const DemoOptions& options) {
   fs::create_directories(fs::path(files.databaseFile).parent_path());
   fs::create_directories(files.clientFolder);
 
+  if (options.postgres) {
+    // One transaction: a run that fails leaves the previous tables.
+    auto db = OpenPostgresDatabase(*options.postgres, options.database);
+    Transaction tx(*db);
+    DropAllTables(*db);
+    DemoBuilder(*db, options).Build();
+    SetDemoPasswords(*db, files);
+    tx.Commit();
+    EnsureSecret(files.secretFile);
+    WriteProfiles(options, files);
+    return files;
+  }
   std::string building = files.databaseFile + ".building";
   fs::remove(building);
   {

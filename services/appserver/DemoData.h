@@ -3,7 +3,10 @@
 // masters it refers to, the server and client profiles, and the registry store that points
 // the module at them. The same options always give the same installation.
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "services/appserver/PostgresDatabase.h"
 
 namespace appserver {
 
@@ -16,6 +19,8 @@ struct DemoOptions {
   std::string company = "DEMO";
   std::string database = "ORMDEMO";
   int port = 2110;  // the server program's port on loopback
+  // Set: the company database is built on this PostgreSQL server (its tables replaced).
+  std::optional<PostgresSettings> postgres;
 };
 
 struct DemoInstallation {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/core/Dispatch.h"
+#include "services/appserver/PostgresDatabase.h"
 #include "services/appserver/Database.h"
 #include "services/appserver/ProviderDef.h"
 #include "services/appserver/Resolver.h"
@@ -21,6 +22,8 @@ inline constexpr const char* kServerClassName = "Quarnel.Class1";
 
 struct ServerConfig {
   std::string dataFolder;  // native folder holding one "<database>.db" per company database
+  // Set: the company databases are on this PostgreSQL server instead.
+  std::optional<PostgresSettings> postgres;
   // Runs inside every save's transaction just before it commits (fault injection).
   std::function<void()> beforeCommit;
   // How long one statement built from a client's text may run before it is stopped.

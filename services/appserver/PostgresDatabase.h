@@ -1,0 +1,27 @@
+#pragma once
+// The PostgreSQL backend: one libpq connection per Database object. Writers take one
+// database-wide transaction lock, so that several server programs on one database write one
+// after another as SQLite writers do; readers see one snapshot per read transaction.
+#include <memory>
+#include <string>
+
+#include "services/appserver/Database.h"
+
+namespace appserver {
+
+struct PostgresSettings {
+  std::string host;  // a host name, or the folder of the server's Unix socket
+  std::string port;
+  std::string database;  // empty: the company database's own name
+  std::string user;
+  std::string password;  // plain; kept out of every message
+};
+
+// Connects to the database (settings.database, else database); raises DbError when it cannot.
+std::unique_ptr<Database> OpenPostgresDatabase(const PostgresSettings& settings,
+                                               const std::string& database = "");
+
+// Removes every table of the connected database's public schema (a demo being rebuilt).
+void DropAllTables(Database& db);
+
+}  // namespace appserver
