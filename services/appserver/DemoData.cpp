@@ -494,7 +494,7 @@ std::string DatabaseSettings(const DemoOptions& options) {
   if (!options.postgres) return "MainDBType=SQLITE\nMainDBName=" + options.database + "\n";
   const PostgresSettings& pg = *options.postgres;
   return "MainDBType=POSTGRESQL\nMainDBHost=" + pg.host + "\nMainDBPort=" + pg.port +
-         "\nMainDBName=" + (pg.database.empty() ? options.database : pg.database) +
+         "\nMainDBName=" + options.database + "\nPostgresDatabase=" + pg.database +
          "\nMainUserName=" + pg.user + "\nXXXXXX=" + EncodeSQLSa(pg.password) + "\n";
 }
 

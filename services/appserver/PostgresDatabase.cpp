@@ -107,6 +107,34 @@ bool NamesSystemObjects(std::string_view sql) {
   return false;
 }
 
+// True when a statement separator stands outside brackets, quotes and comments with more
+// text after it: a second statement (inside brackets it is a plain syntax error).
+bool SecondStatement(std::string_view sql) {
+  int depth = 0;
+  for (size_t i = 0; i < sql.size(); ++i) {
+    char c = sql[i];
+    if (c == '\'' || c == '"') {
+      size_t end = sql.find(c, i + 1);
+      if (end == std::string_view::npos) return false;
+      i = end;
+    } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
+      i = std::min(sql.find('\n', i), sql.size());
+    } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
+      size_t end = sql.find("*/", i + 2);
+      if (end == std::string_view::npos) return false;
+      i = end + 1;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      --depth;
+    } else if (c == ';' && depth <= 0 &&
+               sql.find_first_not_of(" \t\r\n;", i) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string Seconds(std::chrono::milliseconds span) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", static_cast<double>(span.count()) / 1000.0);
@@ -219,7 +247,9 @@ class PostgresStatement : public Statement {
 class PostgresDatabase : public Database {
  public:
   PostgresDatabase(const PostgresSettings& settings, const std::string& database) {
-    std::string dbname = settings.database.empty() ? database : settings.database;
+    std::string dbname = settings.database.empty() ? core::LowerCase(database) : settings.database;
+    if (!settings.serves.empty() && !core::SameText(settings.serves, database))
+      throw DbError(DbErrorKind::Other, "No company database " + database + " on this server");
     std::vector<const char*> keys, values;
     auto add = [&](const char* key, const std::string& value) {
       if (value.empty()) return;
@@ -269,13 +299,17 @@ class PostgresDatabase : public Database {
   std::unique_ptr<Statement> PrepareGuarded(std::string_view sql, const ReadGuard& guard) override {
     if (sql.find_first_not_of(" \t\r\n;") == std::string_view::npos)
       throw DbError(DbErrorKind::Refused, "The statement was refused: it is empty");
+    if (SecondStatement(sql))
+      throw DbError(DbErrorKind::Refused,
+                    "The statement was refused: only one statement may be given");
     if (NamesSystemObjects(sql))
       throw DbError(DbErrorKind::Refused,
                     "The statement was refused: it names a system table or function");
     std::string role = ReaderRole(guard);
     std::unique_ptr<Statement> stmt;
     // Planning the statement under its role checks every right it needs without running it.
-    Guarded(role, 0, [&] {
+    RefusingUnknownNames([&] {
+      Guarded(role, 0, [&] {
       stmt = PrepareAs(NumberedParameters(sql), role);
       auto& prepared = static_cast<PostgresStatement&>(*stmt);
       std::string explain = "EXPLAIN EXECUTE " + prepared.Name();
@@ -283,6 +317,7 @@ class PostgresDatabase : public Database {
       for (int i = 0; i < count; ++i) explain += (i ? ", NULL" : "(NULL");
       if (count) explain += ")";
       Check(PQexec(conn_, explain.c_str()), conn_);
+      });
     });
     return stmt;
   }
@@ -340,6 +375,20 @@ class PostgresDatabase : public Database {
   void SetStatementLimits(int timeLimitMs, const std::atomic<bool>* cancel) override {
     limits_.timeLimit = std::chrono::milliseconds(std::max(0, timeLimitMs));
     limits_.cancel = cancel;
+  }
+
+  // A text from outside input that names a table or function it cannot use is refused, the
+  // same whether or not the name exists.
+  static void RefusingUnknownNames(const std::function<void()>& body) {
+    try {
+      body();
+    } catch (const DbError& e) {
+      std::string message = e.Message();
+      if (e.Kind() == DbErrorKind::Other &&
+          (message.find("does not exist") != std::string::npos))
+        throw DbError(DbErrorKind::Refused, "The statement was refused: " + message);
+      throw;
+    }
   }
 
   // Runs body with the rights of role only, in a read-only transaction of its own or a

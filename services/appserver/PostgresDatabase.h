@@ -12,12 +12,14 @@ namespace appserver {
 struct PostgresSettings {
   std::string host;  // a host name, or the folder of the server's Unix socket
   std::string port;
-  std::string database;  // empty: the company database's own name
+  std::string database;  // the PostgreSQL database; empty: the company database's name in lower case
+  std::string serves;    // the one company database name clients may ask for; empty: any
   std::string user;
   std::string password;  // plain; kept out of every message
 };
 
-// Connects to the database (settings.database, else database); raises DbError when it cannot.
+// Connects to the company database; raises DbError when it cannot or when the settings
+// serve another company database.
 std::unique_ptr<Database> OpenPostgresDatabase(const PostgresSettings& settings,
                                                const std::string& database = "");
 

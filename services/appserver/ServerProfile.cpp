@@ -24,8 +24,10 @@ int PortSetting(const win::IniFile& ini, const std::string& profilePath) {
 }
 
 // "DBE Setting": MainDBType=POSTGRESQL puts the company databases on a PostgreSQL server:
-// MainDBHost (a host or the server's socket folder), MainDBPort, MainDBName (empty: each
-// company database by its own name), MainUserName and the scrambled password XXXXXX.
+// MainDBHost (a host or the server's socket folder), MainDBPort, MainDBName (the company
+// database clients ask for; empty: any), PostgresDatabase (the database that holds it;
+// empty: the company database's name in lower case), MainUserName and the scrambled
+// password XXXXXX.
 std::optional<PostgresSettings> PostgresSetting(const win::IniFile& ini,
                                                 const std::string& profilePath) {
   const char* const db = "DBE Setting";
@@ -37,7 +39,8 @@ std::optional<PostgresSettings> PostgresSetting(const win::IniFile& ini,
   PostgresSettings settings;
   settings.host = ini.ReadString(db, "MainDBHost", "");
   settings.port = ini.ReadString(db, "MainDBPort", "");
-  settings.database = ini.ReadString(db, "MainDBName", "");
+  settings.serves = ini.ReadString(db, "MainDBName", "");
+  settings.database = ini.ReadString(db, "PostgresDatabase", "");
   settings.user = ini.ReadString(db, "MainUserName", "");
   settings.password = DecodeSQLSa(ini.ReadString(db, "XXXXXX", ""));
   return settings;

@@ -40,7 +40,12 @@ inline PostgresSettings TestCluster(const std::string& database) {
     const char* value = std::getenv(name);
     return std::string(value ? value : "");
   };
-  return {setting("ORM_PG_HOST"), setting("ORM_PG_PORT"), database, setting("ORM_PG_USER"), ""};
+  PostgresSettings settings;
+  settings.host = setting("ORM_PG_HOST");
+  settings.port = setting("ORM_PG_PORT");
+  settings.database = database;
+  settings.user = setting("ORM_PG_USER");
+  return settings;
 }
 
 // An empty database of the test's own on the cluster, dropped when the object goes.
@@ -60,8 +65,13 @@ class ScratchPostgresDatabase {
       ADD_FAILURE() << e.what();
     }
   }
-  PostgresSettings Settings() const { return TestCluster(name_); }
-  std::unique_ptr<Database> Open() const { return OpenPostgresDatabase(Settings()); }
+  // The settings of a server whose company database `serves` is this database.
+  PostgresSettings Settings(const std::string& serves) const {
+    PostgresSettings settings = TestCluster(name_);
+    settings.serves = serves;
+    return settings;
+  }
+  std::unique_ptr<Database> Open() const { return OpenPostgresDatabase(TestCluster(name_)); }
 
  private:
   static std::unique_ptr<Database> Maintenance() {
@@ -80,7 +90,7 @@ class AppServerTest : public ::testing::Test {
     options.seed = 7;
     if (TestsOnPostgres()) {
       postgres.emplace();
-      options.postgres = config.postgres = postgres->Settings();
+      options.postgres = config.postgres = postgres->Settings(options.database);
     }
     files = CreateDemoInstallation(options);
     config.dataFolder = std::filesystem::path(files.databaseFile).parent_path().string();
