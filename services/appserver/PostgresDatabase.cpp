@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -107,6 +108,25 @@ bool NamesSystemObjects(std::string_view sql) {
   return false;
 }
 
+// The position of the first text that is not a blank, a comment or (with semicolons set) a
+// statement separator; the size when there is none.
+size_t SkipBlanks(std::string_view sql, size_t i, bool semicolons) {
+  while (i < sql.size()) {
+    if (sql.compare(i, 2, "--") == 0) {
+      i = std::min(sql.find('\n', i), sql.size());
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      size_t end = sql.find("*/", i + 2);
+      if (end == std::string_view::npos) return i;
+      i = end + 2;
+    } else if (std::isspace(static_cast<unsigned char>(sql[i])) || (semicolons && sql[i] == ';')) {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  return i;
+}
+
 // True when a statement separator stands outside brackets, quotes and comments with more
 // text after it: a second statement (inside brackets it is a plain syntax error).
 bool SecondStatement(std::string_view sql) {
@@ -127,13 +147,55 @@ bool SecondStatement(std::string_view sql) {
       ++depth;
     } else if (c == ')') {
       --depth;
-    } else if (c == ';' && depth <= 0 &&
-               sql.find_first_not_of(" \t\r\n;", i) != std::string_view::npos) {
+    } else if (c == ';' && depth <= 0 && SkipBlanks(sql, i, true) < sql.size()) {
       return true;
     }
   }
   return false;
 }
+
+// A query starts with SELECT, WITH, VALUES or TABLE (after brackets, blanks and comments).
+bool IsQuery(std::string_view sql) {
+  size_t i = SkipBlanks(sql, 0, false);
+  while (i < sql.size() && sql[i] == '(') i = SkipBlanks(sql, i + 1, false);
+  size_t end = i;
+  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+  std::string_view word = sql.substr(i, end - i);
+  for (const char* query : {"SELECT", "WITH", "VALUES", "TABLE"})
+    if (core::SameText(word, query)) return true;
+  return false;
+}
+
+// RPAD counting CP936 bytes, as the clients count field sizes; found before the built-in one
+// because the connection's search path puts the database's own functions first.
+constexpr const char* kRpadFunction = R"(
+CREATE FUNCTION public.rpad(value text, size integer, pad text DEFAULT ' ') RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $body$
+DECLARE
+  result text := '';
+  used integer := 0;
+  piece integer;
+  c text;
+BEGIN
+  IF value IS NULL THEN RETURN NULL; END IF;
+  IF size < 0 OR size > 65536 THEN size := 0; END IF;
+  FOREACH c IN ARRAY regexp_split_to_array(value, '') LOOP
+    piece := octet_length(convert_to(c, 'GBK'));
+    EXIT WHEN used + piece > size;
+    result := result || c;
+    used := used + piece;
+  END LOOP;
+  IF pad IS NULL OR pad = '' THEN RETURN result; END IF;
+  LOOP
+    FOREACH c IN ARRAY regexp_split_to_array(pad, '') LOOP
+      piece := octet_length(convert_to(c, 'GBK'));
+      IF used + piece > size THEN RETURN result; END IF;
+      result := result || c;
+      used := used + piece;
+    END LOOP;
+  END LOOP;
+END
+$body$)";
 
 std::string Seconds(std::chrono::milliseconds span) {
   char text[32];
@@ -274,6 +336,13 @@ class PostgresDatabase : public Database {
     }
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     Run("SET lock_timeout = 30000");
+    Run("SET search_path = public, pg_catalog");
+    if (QueryValue(*this, "SELECT to_regprocedure('public.rpad(text,integer,text)')").IsNull()) {
+      Transaction tx(*this);  // the write lock keeps two servers from creating it at once
+      if (QueryValue(*this, "SELECT to_regprocedure('public.rpad(text,integer,text)')").IsNull())
+        Run(kRpadFunction);
+      tx.Commit();
+    }
   }
   ~PostgresDatabase() override {
     cache_.clear();
@@ -297,8 +366,10 @@ class PostgresDatabase : public Database {
   }
 
   std::unique_ptr<Statement> PrepareGuarded(std::string_view sql, const ReadGuard& guard) override {
-    if (sql.find_first_not_of(" \t\r\n;") == std::string_view::npos)
+    if (SkipBlanks(sql, 0, true) == sql.size())
       throw DbError(DbErrorKind::Refused, "The statement was refused: it is empty");
+    if (!IsQuery(sql))
+      throw DbError(DbErrorKind::Refused, "The statement was refused: it is not a query");
     if (SecondStatement(sql))
       throw DbError(DbErrorKind::Refused,
                     "The statement was refused: only one statement may be given");

@@ -80,6 +80,22 @@ class ScratchPostgresDatabase {
   std::string name_;
 };
 
+// An empty database on the tests' engine: a private in-memory SQLite database, or a
+// scratch PostgreSQL database dropped with the object.
+class ScratchDatabase {
+ public:
+  ScratchDatabase() {
+    if (TestsOnPostgres()) postgres_.emplace();
+    db_ = postgres_ ? postgres_->Open() : OpenSqliteDatabase(":memory:");
+  }
+  Database& operator*() const { return *db_; }
+  Database* operator->() const { return db_.get(); }
+
+ private:
+  std::optional<ScratchPostgresDatabase> postgres_;  // outlives the connection below
+  std::unique_ptr<Database> db_;
+};
+
 // Builds one installation per test with a fixed seed; every test starts from the same data.
 class AppServerTest : public ::testing::Test {
  protected:
