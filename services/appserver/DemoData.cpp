@@ -582,7 +582,7 @@ DemoInstallation CreateDemoInstallation(const DemoOptions& options) {
     // One transaction: a run that fails leaves the previous tables.
     auto db = OpenPostgresDatabase(*options.postgres, options.database);
     Transaction tx(*db);
-    DropAllTables(*db);
+    ResetCompanyDatabase(*db);
     DemoBuilder(*db, options).Build();
     SetDemoPasswords(*db, files);
     tx.Commit();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 
 namespace appserver {
 
@@ -337,12 +338,6 @@ class PostgresDatabase : public Database {
     PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
     Run("SET lock_timeout = 30000");
     Run("SET search_path = public, pg_catalog");
-    if (QueryValue(*this, "SELECT to_regprocedure('public.rpad(text,integer,text)')").IsNull()) {
-      Transaction tx(*this);  // the write lock keeps two servers from creating it at once
-      if (QueryValue(*this, "SELECT to_regprocedure('public.rpad(text,integer,text)')").IsNull())
-        Run(kRpadFunction);
-      tx.Commit();
-    }
   }
   ~PostgresDatabase() override {
     cache_.clear();
@@ -422,15 +417,10 @@ class PostgresDatabase : public Database {
   // the row and goes on), as on SQLite: inside a write transaction each statement runs in a
   // savepoint of its own.
   void Contained(const std::function<void()>& body) {
-    if (!writing_) return body();
-    Run("SAVEPOINT orm_statement");
-    try {
+    if (writing_)
+      Isolated(body);
+    else
       body();
-    } catch (...) {
-      Run("ROLLBACK TO SAVEPOINT orm_statement");
-      throw;
-    }
-    Run("RELEASE SAVEPOINT orm_statement");
   }
   bool InTransaction() const override { return PQtransactionStatus(conn_) != PQTRANS_IDLE; }
   void BeginRead() override { Run("BEGIN ISOLATION LEVEL REPEATABLE READ"); }
@@ -517,14 +507,44 @@ class PostgresDatabase : public Database {
     if (found != roles_.end()) return found->second;
     std::string role =
         "orm_reader_" + std::to_string(std::hash<std::string>{}(core::UpperCase(tables)) % 1000000007);
-    Run("DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" + role +
-        "') THEN CREATE ROLE " + role + " NOLOGIN NOINHERIT; END IF; END$$");
-    Run("GRANT " + role + " TO CURRENT_USER");
-    Run("GRANT USAGE ON SCHEMA public TO " + role);
+    // Only what is missing is written, so that servers starting at once rarely meet; when
+    // they do, the loser finds the winner's work on its next try.
+    std::string setup = "DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" +
+                        role + "') THEN CREATE ROLE " + role +
+                        " NOLOGIN NOINHERIT; END IF; IF NOT pg_has_role(current_user, '" + role +
+                        "', 'MEMBER') THEN GRANT " + role +
+                        " TO current_user; END IF; IF NOT has_schema_privilege('" + role +
+                        "', 'public', 'USAGE') THEN GRANT USAGE ON SCHEMA public TO " + role +
+                        "; END IF;";
     for (const std::string& t : guard.tables)
-      if (TableExists(t)) Run("GRANT SELECT ON " + t + " TO " + role);
+      if (TableExists(t))
+        setup += " IF NOT has_table_privilege('" + role + "', '" + t +
+                 "', 'SELECT') THEN GRANT SELECT ON " + t + " TO " + role + "; END IF;";
+    setup += " END$$";
+    for (int attempt = 1;; ++attempt) {
+      try {
+        Isolated([&] { Run(setup); });
+        break;
+      } catch (const DbError&) {
+        if (attempt == 5) throw;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+      }
+    }
     roles_[tables] = role;
     return role;
+  }
+
+  // Runs body so that its failure leaves an open transaction usable.
+  void Isolated(const std::function<void()>& body) {
+    if (!InTransaction()) return body();
+    Run("SAVEPOINT orm_isolated");
+    try {
+      body();
+    } catch (...) {
+      Run("ROLLBACK TO SAVEPOINT orm_isolated");
+      throw;
+    }
+    Run("RELEASE SAVEPOINT orm_isolated");
   }
 
   PGconn* conn_ = nullptr;
@@ -612,8 +632,9 @@ std::unique_ptr<Database> OpenPostgresDatabase(const PostgresSettings& settings,
   return std::make_unique<PostgresDatabase>(settings, database);
 }
 
-void DropAllTables(Database& db) {
+void ResetCompanyDatabase(Database& db) {
   db.ExecuteScript("DROP SCHEMA IF EXISTS public CASCADE; CREATE SCHEMA public");
+  db.ExecuteScript(kRpadFunction);
 }
 
 }  // namespace appserver

@@ -23,7 +23,8 @@ struct PostgresSettings {
 std::unique_ptr<Database> OpenPostgresDatabase(const PostgresSettings& settings,
                                                const std::string& database = "");
 
-// Removes every table of the connected database's public schema (a demo being rebuilt).
-void DropAllTables(Database& db);
+// Empties the connected database for a company database being built: no table is left, and
+// the server's own functions (RPAD counting CP936 bytes) are in place.
+void ResetCompanyDatabase(Database& db);
 
 }  // namespace appserver

@@ -57,6 +57,7 @@ class ScratchPostgresDatabase {
     auto maintenance = Maintenance();
     maintenance->ExecuteScript("DROP DATABASE IF EXISTS " + name_);
     maintenance->ExecuteScript("CREATE DATABASE " + name_);
+    ResetCompanyDatabase(*Open());
   }
   ~ScratchPostgresDatabase() {
     try {
