@@ -7,13 +7,13 @@
 #include <fstream>
 #include <map>
 
+#include "common/HarrowIni.h"
 #include "platform/core/DateTime.h"
 #include "platform/midas/SocketProtocol.h"
 #include "services/appserver/Passwords.h"
 #include "services/appserver/Schema.h"
 #include "services/appserver/ServerFunctions.h"
 #include "services/appserver/SqliteDatabase.h"
-#include "common/HarrowIni.h"
 #include "services/appserver/SystemData.h"
 
 namespace appserver {

@@ -103,8 +103,8 @@ bool NamesSystemObjects(std::string_view sql) {
     if (c == '\'') quoted = !quoted;
     if (!quoted) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   }
-  for (const char* word : {"pg_", "information_schema", "current_setting", "set_config",
-                           "lo_", "dblink", "copy"})
+  for (const char* word :
+       {"pg_", "information_schema", "current_setting", "set_config", "lo_", "dblink", "copy"})
     if (lower.find(word) != std::string::npos) return true;
   return false;
 }
@@ -214,7 +214,9 @@ class PostgresDatabase;
 class PostgresStatement : public Statement {
  public:
   PostgresStatement(PostgresDatabase& db, std::string name, int params, std::string role)
-      : db_(db), name_(std::move(name)), values_(static_cast<size_t>(params)),
+      : db_(db),
+        name_(std::move(name)),
+        values_(static_cast<size_t>(params)),
         role_(std::move(role)) {}
   ~PostgresStatement() override;
 
@@ -281,8 +283,7 @@ class PostgresStatement : public Statement {
         [[fallthrough]];
       case kFloat4:
       case kFloat8: out = core::Variant(std::strtod(text, nullptr)); break;
-      default:
-        out = core::Variant(std::string(text, static_cast<size_t>(PQgetlength(r, row_, c))));
+      default: out = core::Variant(std::string(text, static_cast<size_t>(PQgetlength(r, row_, c))));
     }
   }
 
@@ -335,7 +336,8 @@ class PostgresDatabase : public Database {
       conn_ = nullptr;
       throw DbError(DbErrorKind::Other, "Cannot open database " + dbname + ": " + message);
     }
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     Run("SET lock_timeout = 30000");
     Run("SET search_path = public, pg_catalog");
   }
@@ -376,13 +378,13 @@ class PostgresDatabase : public Database {
     // Planning the statement under its role checks every right it needs without running it.
     RefusingUnknownNames([&] {
       Guarded(role, 0, [&] {
-      stmt = PrepareAs(NumberedParameters(sql), role);
-      auto& prepared = static_cast<PostgresStatement&>(*stmt);
-      std::string explain = "EXPLAIN EXECUTE " + prepared.Name();
-      int count = prepared.ParamCount();
-      for (int i = 0; i < count; ++i) explain += (i ? ", NULL" : "(NULL");
-      if (count) explain += ")";
-      Check(PQexec(conn_, explain.c_str()), conn_);
+        stmt = PrepareAs(NumberedParameters(sql), role);
+        auto& prepared = static_cast<PostgresStatement&>(*stmt);
+        std::string explain = "EXPLAIN EXECUTE " + prepared.Name();
+        int count = prepared.ParamCount();
+        for (int i = 0; i < count; ++i) explain += (i ? ", NULL" : "(NULL");
+        if (count) explain += ")";
+        Check(PQexec(conn_, explain.c_str()), conn_);
       });
     });
     return stmt;
@@ -445,8 +447,7 @@ class PostgresDatabase : public Database {
       body();
     } catch (const DbError& e) {
       std::string message = e.Message();
-      if (e.Kind() == DbErrorKind::Other &&
-          (message.find("does not exist") != std::string::npos))
+      if (e.Kind() == DbErrorKind::Other && (message.find("does not exist") != std::string::npos))
         throw DbError(DbErrorKind::Refused, "The statement was refused: " + message);
       throw;
     }
@@ -506,7 +507,8 @@ class PostgresDatabase : public Database {
     auto found = roles_.find(tables);
     if (found != roles_.end()) return found->second;
     std::string role =
-        "orm_reader_" + std::to_string(std::hash<std::string>{}(core::UpperCase(tables)) % 1000000007);
+        "orm_reader_" +
+        std::to_string(std::hash<std::string>{}(core::UpperCase(tables)) % 1000000007);
     // Only what is missing is written, so that servers starting at once rarely meet; when
     // they do, the loser finds the winner's work on its next try.
     std::string setup = "DO $$BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = '" +
@@ -554,7 +556,6 @@ class PostgresDatabase : public Database {
   Limits limits_;
   std::map<std::string, std::unique_ptr<Statement>> cache_;
   std::map<std::string, std::string> roles_;
-
 };
 
 PostgresStatement::~PostgresStatement() {
@@ -596,7 +597,8 @@ void PostgresStatement::Run() {
   }
   const Limits& limits = db_.StatementLimits();
   bool stopping = limits.cancel && limits.cancel->load();
-  if (stopping) throw DbError(DbErrorKind::Stopped, "The statement was stopped: the server is stopping");
+  if (stopping)
+    throw DbError(DbErrorKind::Stopped, "The statement was stopped: the server is stopping");
   std::chrono::milliseconds left{0};
   if (limits.timeLimit.count() > 0) {
     left = std::max(std::chrono::milliseconds(1), limits.timeLimit - spent_);

@@ -12,8 +12,9 @@ namespace appserver {
 struct PostgresSettings {
   std::string host;  // a host name, or the folder of the server's Unix socket
   std::string port;
-  std::string database;  // the PostgreSQL database; empty: the company database's name in lower case
-  std::string serves;    // the one company database name clients may ask for; empty: any
+  std::string
+      database;        // the PostgreSQL database; empty: the company database's name in lower case
+  std::string serves;  // the one company database name clients may ask for; empty: any
   std::string user;
   std::string password;  // plain; kept out of every message
 };

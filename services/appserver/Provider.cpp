@@ -227,8 +227,8 @@ struct Provider::Level {
     const TableDef* table = FindSchemaTable(def->table);
     for (size_t k = 0; k < joinLinks; ++k) {
       const ColumnDef* link = table ? table->Find(def->link[k]) : nullptr;
-      columns += ", k" + std::to_string(k + 1) + " " +
-                 ColumnSqlType(link ? link->type : ColumnType::Text);
+      columns +=
+          ", k" + std::to_string(k + 1) + " " + ColumnSqlType(link ? link->type : ColumnType::Text);
     }
     db.ExecuteScript("CREATE TEMP TABLE IF NOT EXISTS " + MastersTable() + " (" + columns + ")");
     mastersCreated = true;

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/core/Dispatch.h"
-#include "services/appserver/PostgresDatabase.h"
 #include "services/appserver/Database.h"
+#include "services/appserver/PostgresDatabase.h"
 #include "services/appserver/ProviderDef.h"
 #include "services/appserver/Resolver.h"
 #include "services/appserver/ServerFunctions.h"
