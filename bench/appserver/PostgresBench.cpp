@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "bench/appserver/BenchClient.h"
 #include "platform/midas/AppServer.h"
 #include "services/appserver/DemoData.h"
 #include "services/appserver/PostgresDatabase.h"
@@ -24,6 +25,8 @@ using core::Arg;
 using core::VarArrayOf;
 using core::Variant;
 using Clock = std::chrono::steady_clock;
+using appserver::bench::Fetch;
+using appserver::bench::FieldIndex;
 
 std::string Setting(const char* name) {
   const char* value = std::getenv(name);
@@ -69,20 +72,6 @@ core::DispatchPtr InProcess() {
   if (server->Call("Connect", {Arg::ByRef(args)}).AsInteger() != 0)
     throw std::runtime_error("refused");
   return server;
-}
-
-Variant Fetch(core::Dispatch& server, int count, int options, int& recs) {
-  Variant out, params, owner;
-  Variant packet = server.Call("AS_GetRecords", {"pvdMain", count, Arg::ByRef(out), options, "",
-                                                 Arg::ByRef(params), Arg::ByRef(owner)});
-  recs = out.AsInteger();
-  return packet;
-}
-
-int FieldIndex(const Variant& meta, const char* name) {
-  for (int i = 0; i < meta.ElementCount(); ++i)
-    if (meta[i][0].AsString() == name) return i;
-  return -1;
 }
 
 int64_t FetchAll(core::Dispatch& server, int packetSize = 100) {
