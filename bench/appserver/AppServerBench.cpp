@@ -17,6 +17,7 @@
 #include <fstream>
 #include <thread>
 
+#include "bench/appserver/BenchClient.h"
 #include "platform/midas/AppServer.h"
 #include "platform/midas/SocketConnection.h"
 #include "services/appserver/DemoData.h"
@@ -32,6 +33,8 @@ using core::Arg;
 using core::VarArrayOf;
 using core::Variant;
 using Clock = std::chrono::steady_clock;
+using appserver::bench::Fetch;
+using appserver::bench::FieldIndex;
 
 struct Installation {
   appserver::DemoOptions options;
@@ -84,20 +87,6 @@ core::DispatchPtr OverSocket(const std::string& user = "planner", int port = 0) 
   options.secret = Demo().secret;
   options.password = midas::ReadSecretFile(appserver::DemoPasswordFile(Demo().files, user));
   return Connect(midas::SocketChannel::Open(options)->AppServer(), user);
-}
-
-Variant Fetch(core::Dispatch& server, int count, int options, int& recs) {
-  Variant out, params, owner;
-  Variant packet = server.Call("AS_GetRecords", {"pvdMain", count, Arg::ByRef(out), options, "",
-                                                 Arg::ByRef(params), Arg::ByRef(owner)});
-  recs = out.AsInteger();
-  return packet;
-}
-
-int FieldIndex(const Variant& meta, const char* name) {
-  for (int i = 0; i < meta.ElementCount(); ++i)
-    if (meta[i][0].AsString() == name) return i;
-  return -1;
 }
 
 // Fetches every item in packets of packetSize (at most `packets` of them); returns the number
