@@ -75,24 +75,25 @@ core::Variant Answer(AppServerObject& session, const midas::CallRequest& call) {
 
 }  // namespace
 
-void AnswerFrame(AppServerObject& session, std::string_view payload, std::string& frame,
-                 size_t maxFrame) {
+core::Variant AnswerFrame(AppServerObject& session, std::string_view payload, std::string& frame,
+                          size_t maxFrame) {
   midas::CallRequest call = midas::ParseCallRequest(midas::DecodePayload(payload, maxFrame));
+  core::Variant reply = Answer(session, call);
   try {
-    midas::EncodeFrameInto(frame, Answer(session, call));
+    midas::EncodeFrameInto(frame, reply);
   } catch (const core::Exception& e) {
-    midas::EncodeFrameInto(
-        frame, core::VarArrayOf(
-                   {1, "EOleException", std::string("The answer cannot be sent: ") + e.what()}));
-    return;
+    reply = core::VarArrayOf(
+        {1, "EOleException", std::string("The answer cannot be sent: ") + e.what()});
+    midas::EncodeFrameInto(frame, reply);
+    return reply;
   }
-  if (frame.size() - 4 <= maxFrame) return;
-  size_t size = frame.size() - 4;
-  midas::EncodeFrameInto(
-      frame, core::VarArrayOf({1, "EOleException",
-                               "The answer cannot be sent: its " + std::to_string(size) +
-                                   " bytes are more than the frame limit of " +
-                                   std::to_string(maxFrame) + " bytes"}));
+  if (frame.size() - 4 <= maxFrame) return reply;
+  reply = core::VarArrayOf({1, "EOleException",
+                            "The answer cannot be sent: its " + std::to_string(frame.size() - 4) +
+                                " bytes are more than the frame limit of " +
+                                std::to_string(maxFrame) + " bytes"});
+  midas::EncodeFrameInto(frame, reply);
+  return reply;
 }
 
 struct SocketServer::Client {
@@ -352,7 +353,9 @@ void SocketServer::Serve(std::shared_ptr<Client> client) {
       std::string answer;  // kept from one answer to the next
       while (auto frame = ReadFrame(client->fd, stopPipe_[0], client->reader,
                                     Clock::time_point::max(), timedOut)) {
-        AnswerFrame(session, *frame, answer, settings_.maxFrame);
+        // The reply is released only after its frame went out: freeing a large packet then
+        // overlaps with the client reading it.
+        core::Variant reply = AnswerFrame(session, *frame, answer, settings_.maxFrame);
         Clock::time_point deadline =
             Clock::now() + std::chrono::milliseconds(settings_.sendTimeoutMs);
         if (!SendBytes(client->fd, stopPipe_[0], answer, deadline)) {

@@ -32,10 +32,11 @@ struct ListenSettings {
 };
 
 // Encodes into `frame` the reply frame to one call frame's payload on a client's server
-// object; an answer larger than maxFrame is replaced by an error. Raises midas::EFrameError
-// when the payload is not a call, which ends that client's connection.
-void AnswerFrame(AppServerObject& session, std::string_view payload, std::string& frame,
-                 size_t maxFrame = midas::kDefaultMaxFrame);
+// object and returns the reply, for the caller to release once the frame is sent; an answer
+// larger than maxFrame is replaced by an error. Raises midas::EFrameError when the payload is
+// not a call, which ends that client's connection.
+core::Variant AnswerFrame(AppServerObject& session, std::string_view payload, std::string& frame,
+                          size_t maxFrame = midas::kDefaultMaxFrame);
 
 class SocketServer {
  public:
