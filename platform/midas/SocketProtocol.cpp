@@ -54,6 +54,7 @@ size_t AnnouncedLength(const char* header) {
 }  // namespace
 
 void FrameReader::Feed(std::string_view bytes) {
+  if (bytes.empty()) return;  // an empty buffer has no memory to copy into
   std::memcpy(Space(bytes.size()), bytes.data(), bytes.size());
   Commit(bytes.size());
 }

@@ -58,6 +58,13 @@ TEST(FrameReader, SeveralFramesFedAtOnceAreHandedOutInOrder) {
   EXPECT_EQ(reader.Missing(), midas::EncodeFrame(core::Variant(3)).size() - 5);
 }
 
+TEST(FrameReader, NothingFedGivesNoFrame) {
+  midas::FrameReader reader;
+  reader.Feed("");
+  EXPECT_FALSE(reader.Next());
+  EXPECT_EQ(reader.Missing(), 4u);
+}
+
 TEST(FrameReader, AFrameAboveTheLimitIsRefusedFromItsHeader) {
   midas::FrameReader reader(100);
   reader.Feed(std::string("\x00\x00\x00\x65", 4));  // 101 bytes announced
