@@ -54,20 +54,6 @@ uint8_t StartModeOfHostMode(int32_t mode, bool& keepValues) {
   }
 }
 
-// --- TDLLBaseController -----------------------------------------------------------------
-
-TDLLBaseController::~TDLLBaseController() = default;
-
-void TDLLBaseController::DoFormCreate() { Notify(kNotifyCreated, nullptr); }
-void TDLLBaseController::DoFormShow(core::TObject*) {}
-void TDLLBaseController::DoFormHide(core::TObject*) {}
-void TDLLBaseController::DoFormDestroy(core::TObject*) {}
-void TDLLBaseController::DoFormClose(core::TObject*, vcl::TCloseAction&) {}
-
-void TDLLBaseController::Notify(int32_t code, core::TObject*) {
-  if (OnNotify.code) OnNotify.code(OnNotify.object, code, this);
-}
-
 // --- TDLLMTCtrller ------------------------------------------------------------------------
 
 TDLLMTCtrller::~TDLLMTCtrller() {

@@ -63,14 +63,18 @@ class TDLLBaseController {
   virtual void FreeForm(int32_t silent) = 0;
   virtual int32_t GetUserInfo(core::Variant& info) = 0;
   virtual bool IsFree() = 0;
-  virtual void DoFormCreate();
-  virtual void DoFormShow(core::TObject* sender);
-  virtual void DoFormHide(core::TObject* sender);
-  virtual void DoFormDestroy(core::TObject* sender);
-  virtual void DoFormClose(core::TObject* sender, vcl::TCloseAction& action);
-  virtual void Notify(int32_t code, core::TObject* sender);
+  // The base class is defined in this header alone, so that a host knows its type without
+  // linking the module.
+  virtual void DoFormCreate() { Notify(kNotifyCreated, nullptr); }
+  virtual void DoFormShow(core::TObject*) {}
+  virtual void DoFormHide(core::TObject*) {}
+  virtual void DoFormDestroy(core::TObject*) {}
+  virtual void DoFormClose(core::TObject*, vcl::TCloseAction&) {}
+  virtual void Notify(int32_t code, core::TObject*) {
+    if (OnNotify.code) OnNotify.code(OnNotify.object, code, this);
+  }
   virtual void SpareHook() {}
-  virtual ~TDLLBaseController();
+  virtual ~TDLLBaseController() = default;
 
   core::Variant HostWorkManager;
   int32_t ResultCode = 0;
