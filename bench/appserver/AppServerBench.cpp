@@ -74,6 +74,7 @@ core::DispatchPtr OverSocket(const std::string& user = "planner") {
   options.address = "127.0.0.1";
   options.port = Demo().server->Port();
   options.secret = Demo().secret;
+  options.password = midas::ReadSecretFile(appserver::DemoPasswordFile(Demo().files, user));
   return Connect(midas::SocketChannel::Open(options)->AppServer(), user);
 }
 

@@ -4,13 +4,16 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
+#include "platform/midas/SignIn.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
 
@@ -97,15 +100,40 @@ std::string DefaultSocketSecret() {
   return "";
 }
 
+std::string DefaultSocketPassword() {
+  if (const char* file = std::getenv("ORM_MIDAS_PASSWORD_FILE"); file && *file)
+    return ReadPasswordFile(file);
+  return "";
+}
+
+std::string ReadPasswordFile(const std::string& nativePath) {
+  struct stat info {};
+  if (stat(nativePath.c_str(), &info) != 0)
+    throw ESocketError("The password file " + nativePath + " cannot be read");
+  if (info.st_mode & (S_IRWXG | S_IRWXO))
+    throw ESocketError("The password file " + nativePath +
+                       " may be read by other users: make it its owner's only (chmod 600)");
+  std::ifstream in(nativePath);
+  std::string line;
+  if (!in || (!std::getline(in, line) && !in.eof()))
+    throw ESocketError("The password file " + nativePath + " cannot be read");
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
 std::shared_ptr<SocketChannel> SocketChannel::Open(const SocketOptions& options) {
   std::string secret = options.secret.empty() ? DefaultSocketSecret() : options.secret;
   if (secret.empty())
     throw ESocketError("No shared secret is configured for the application server connection");
+  std::string password = options.password ? *options.password : DefaultSocketPassword();
+  if (password.size() > kMaxPasswordBytes)
+    throw ESocketError("The password is longer than " + std::to_string(kMaxPasswordBytes) +
+                       " bytes");
   std::shared_ptr<SocketChannel> channel(new SocketChannel());
   channel->fd_ = ConnectTo(options.address, options.port, options.openTimeoutMs);
   channel->reader_.SetLimit(kOpeningMaxFrame);
   try {
-    channel->Handshake(secret, options.openTimeoutMs);
+    channel->Handshake(secret, password, options.openTimeoutMs);
   } catch (...) {
     channel->Close();
     throw;
@@ -172,15 +200,17 @@ core::Variant SocketChannel::Receive(int timeoutMs) {
   }
 }
 
-void SocketChannel::Handshake(const std::string& secret, int timeoutMs) {
+void SocketChannel::Handshake(const std::string& secret, const std::string& password,
+                              int timeoutMs) {
   core::Variant hello = Receive(timeoutMs);
   if (!hello.IsArray() || hello.ElementCount() != 2 || !hello[hello.LowBound()].IsString() ||
       hello[hello.LowBound()].AsString() != kServerHello || !hello[hello.LowBound() + 1].IsString())
     throw ESocketError("The peer is not an application server of this kind");
   std::string serverNonce = hello[hello.LowBound() + 1].AsString();
   std::string clientNonce = RandomHex(32);
-  Send(core::VarArrayOf(
-      {kClientProof, clientNonce, HmacSha256Hex(secret, "client" + serverNonce + clientNonce)}));
+  Send(core::VarArrayOf({kClientProof, clientNonce,
+                         HmacSha256Hex(secret, "client" + serverNonce + clientNonce),
+                         SealPassword(secret, serverNonce, clientNonce, password)}));
   core::Variant answer = Receive(timeoutMs);
   if (!answer.IsArray() || answer.ElementCount() != 2 || !answer[answer.LowBound()].IsString())
     throw ESocketError("The application server gave no answer to the proof of the secret");
@@ -240,6 +270,7 @@ core::DispatchPtr TSocketConnection::DoConnect() {
   options.address = address_;
   options.port = port_;
   options.secret = secret_;
+  options.password = password_;
   channel_ = SocketChannel::Open(options);
   return channel_->AppServer();
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The client side of the socket connection to the application server program: a TCP
-// connection that proves the shared secret (SocketProtocol.h) and a dispatch object that
-// forwards every call to the server's object, copying changed by-reference arguments back.
+// connection that proves the shared secret (SocketProtocol.h) and carries the password the
+// user signs in with (SignIn.h), and a dispatch object that forwards every call to the
+// server's object, copying changed by-reference arguments back. The server admits the user
+// that Connect names only with that user's password.
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/core/Dispatch.h"
@@ -22,6 +25,8 @@ struct SocketOptions {
   std::string address;  // host name or address
   int port = 211;
   std::string secret;  // the shared secret; DefaultSocketSecret() when empty
+  // The password of the user Connect will name; DefaultSocketPassword() when not set.
+  std::optional<std::string> password;
   size_t maxFrame = kDefaultMaxFrame;
   int openTimeoutMs = 15000;  // connecting and the opening exchange
 };
@@ -30,6 +35,13 @@ struct SocketOptions {
 // variable ORM_MIDAS_SECRET_FILE names, else of the file named by the registry value
 // "SecretFile" of HKEY_LOCAL_MACHINE\Software\Ormandx\Midas. Empty when neither is set.
 std::string DefaultSocketSecret();
+
+// The password this process signs in with when none is given: the first line of the file
+// that the environment variable ORM_MIDAS_PASSWORD_FILE names (ReadPasswordFile), else empty.
+std::string DefaultSocketPassword();
+// The first line of a password file, which only its owner may read or write; raises
+// ESocketError when it cannot be read or others may read it.
+std::string ReadPasswordFile(const std::string& nativePath);
 
 class SocketChannel : public std::enable_shared_from_this<SocketChannel> {
  public:
@@ -53,7 +65,7 @@ class SocketChannel : public std::enable_shared_from_this<SocketChannel> {
 
  private:
   SocketChannel() = default;
-  void Handshake(const std::string& secret, int timeoutMs);
+  void Handshake(const std::string& secret, const std::string& password, int timeoutMs);
   void Send(const core::Variant& value);
   core::Variant Receive(int timeoutMs);
 
@@ -77,6 +89,9 @@ class TSocketConnection : public TCustomRemoteServer {
   // The shared secret to prove; DefaultSocketSecret() when none is set. Not a published
   // property: designs and dictionary files never hold it.
   void SetSecret(std::string secret) { secret_ = std::move(secret); }
+  // The password of the user this connection's Connect names; DefaultSocketPassword()
+  // when none is set. Not a published property either.
+  void SetPassword(std::string password) { password_ = std::move(password); }
 
  protected:
   core::DispatchPtr DoConnect() override;
@@ -86,6 +101,7 @@ class TSocketConnection : public TCustomRemoteServer {
   std::string address_;
   int port_ = 211;
   std::string secret_;
+  std::optional<std::string> password_;
   std::shared_ptr<SocketChannel> channel_;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/win/IniFile.h"
 
+#include <algorithm>
+
 #include "platform/core/Strings.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/Paths.h"
@@ -8,10 +10,10 @@ namespace win {
 
 namespace {
 
-std::string Unquoted(std::string value) {
+std::string Unquoted(std::string_view value) {
   if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
-    return value.substr(1, value.size() - 2);
-  return value;
+    return std::string(value.substr(1, value.size() - 2));
+  return std::string(value);
 }
 
 }  // namespace
@@ -21,8 +23,11 @@ IniFile::IniFile(const std::string& windowsPath) {
   exists_ = ReadWholeFile(windowsPath, bytes);
   if (!exists_) return;
   Section* current = nullptr;
-  for (const std::string& raw : core::SplitString(text::DecodeTextFile(bytes), '\n')) {
-    std::string line = core::Trim(raw);
+  std::string text = text::DecodeTextFile(bytes);
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = core::Trim(std::string_view(text).substr(start, end - start));
+    start = end + 1;
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       size_t close = line.find(']');
@@ -33,21 +38,25 @@ IniFile::IniFile(const std::string& windowsPath) {
     }
     size_t equals = line.find('=');
     if (!current || equals == std::string::npos) continue;
-    std::string name = core::TrimRight(line.substr(0, equals));
-    auto& entries = current->entries;
-    bool known = false;
-    for (const auto& entry : entries) known = known || core::SameText(entry.first, name);
-    if (!known) entries.emplace_back(name, Unquoted(core::TrimLeft(line.substr(equals + 1))));
+    std::string_view rest = std::string_view(line).substr(equals + 1);
+    std::string name = core::TrimRight(std::string_view(line).substr(0, equals));
+    // One lookup per line keeps reading linear in the size of the file.
+    if (current->index.emplace(core::UpperCase(name), current->entries.size()).second)
+      current->entries.emplace_back(std::move(name), Unquoted(core::TrimLeft(rest)));
   }
+}
+
+const std::string* IniFile::Find(const std::string& section, const std::string& name) const {
+  auto it = sections_.find(core::UpperCase(section));
+  if (it == sections_.end()) return nullptr;
+  auto entry = it->second.index.find(core::UpperCase(name));
+  return entry == it->second.index.end() ? nullptr : &it->second.entries[entry->second].second;
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& name,
                                 const std::string& fallback) const {
-  auto it = sections_.find(core::UpperCase(section));
-  if (it == sections_.end()) return fallback;
-  for (const auto& entry : it->second.entries)
-    if (core::SameText(entry.first, name)) return entry.second;
-  return fallback;
+  const std::string* value = Find(section, name);
+  return value ? *value : fallback;
 }
 
 int IniFile::ReadInteger(const std::string& section, const std::string& name, int fallback) const {

@@ -6,6 +6,7 @@
 // wins, and lines before the first section or without "=" are ignored.
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace win {
@@ -30,7 +31,9 @@ class IniFile {
   bool exists_ = false;
   struct Section {
     std::vector<std::pair<std::string, std::string>> entries;
+    std::unordered_map<std::string, size_t> index;  // upper-case name -> entry
   };
+  const std::string* Find(const std::string& section, const std::string& name) const;
   std::map<std::string, Section> sections_;  // key: upper-case section name
 };
 

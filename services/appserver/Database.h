@@ -1,6 +1,7 @@
 #pragma once
 // The one interface through which the application server reaches its database. Providers,
 // resolvers and server functions speak only to this; a backend (SQLite now) implements it.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -22,6 +23,7 @@ enum class DbErrorKind {
   NotNull,    // a required column was left empty
   Busy,       // another writer held the database too long
   Refused,    // a statement from outside input did something it may not
+  Stopped,    // a statement ran past its time limit or the server is stopping
   Other,
 };
 
@@ -96,6 +98,11 @@ class Database {
   virtual bool InTransaction() const = 0;
 
   virtual bool TableExists(std::string_view table) = 0;
+
+  // A statement prepared with PrepareGuarded runs for at most timeLimitMs in all (counted
+  // from its Bind, over all its Next calls; 0: no limit), and stops while *cancel is true.
+  // A stopped statement raises DbErrorKind::Stopped.
+  virtual void SetStatementLimits(int timeLimitMs, const std::atomic<bool>* cancel) = 0;
 };
 
 // All rows of a trusted query (a cached statement).

@@ -9,6 +9,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/midas/SocketProtocol.h"
+#include "services/appserver/Passwords.h"
 #include "services/appserver/Schema.h"
 #include "services/appserver/ServerFunctions.h"
 #include "services/appserver/SqliteDatabase.h"
@@ -469,6 +470,25 @@ std::string EnsureSecret(const std::string& path) {
   return secret;
 }
 
+// Gives every user of the database a password: the one in the user's password file when
+// there is one, else a new random one written there.
+void SetDemoPasswords(Database& db, const DemoInstallation& files) {
+  fs::create_directories(files.passwordFolder);
+  chmod(files.passwordFolder.c_str(), S_IRWXU);
+  for (const Row& user : QueryRows(db, "SELECT MA001 FROM KeltMA ORDER BY MA001")) {
+    std::string id = core::VarToStr(user[0]), path = DemoPasswordFile(files, id);
+    std::string password = midas::ReadSecretFile(path);
+    if (password.empty()) {
+      password = midas::RandomHex(12);
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      chmod(path.c_str(), S_IRUSR | S_IWUSR);
+      out << password << "\n";
+      if (!out) throw core::EInOutError("Cannot write " + path, errno);
+    }
+    db.Execute("UPDATE KeltMA SET MA004 = ?1 WHERE MA001 = ?2", {HashPassword(password), id});
+  }
+}
+
 void WriteProfiles(const DemoOptions& options, const DemoInstallation& files) {
   std::string port = std::to_string(options.port);
   WriteText(files.serverProfile,
@@ -499,7 +519,11 @@ void WriteProfiles(const DemoOptions& options, const DemoInstallation& files) {
                 port +
                 "\n\n"
                 "[Demo]\nUserID=planner\nCompanyID=" +
-                options.company + "\nDataBase=" + options.database + "\n");
+                options.company + "\nDataBase=" + options.database +
+                "\n"
+                "; The user's password for the server program (not needed at 127.0.0.1).\n"
+                "PasswordFile=" +
+                DemoPasswordFile(files, "planner") + "\n");
   WriteText(files.registryFile,
             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Kelt\\Harrow]\n"
             "\"ClientPath\"=\"" +
@@ -526,7 +550,12 @@ DemoInstallation DemoLayout(const std::string& folder) {
   files.secretFile = (root / "Server" / "appserver.secret").string();
   files.serverProfile = (root / "Server" / "HarrowS.ini").string();
   files.clientProfile = (root / "Client" / "HarrowC.ini").string();
+  files.passwordFolder = (root / "Secrets").string();
   return files;
+}
+
+std::string DemoPasswordFile(const DemoInstallation& files, const std::string& user) {
+  return (fs::path(files.passwordFolder) / (user + ".password")).string();
 }
 
 DemoInstallation CreateDemoInstallation(const DemoOptions& options) {
@@ -545,6 +574,7 @@ DemoInstallation CreateDemoInstallation(const DemoOptions& options) {
   {
     auto db = OpenSqliteDatabase(building);
     DemoBuilder(*db, options).Build();
+    SetDemoPasswords(*db, files);
     db->ExecuteScript("PRAGMA journal_mode=DELETE;");
   }
   // The old database's log files must not meet the new database.

@@ -26,14 +26,20 @@ struct DemoInstallation {
   std::string secretFile;
   std::string serverProfile;  // HarrowS.ini
   std::string clientProfile;  // HarrowC.ini
+  // The demo users' passwords, one "<user>.password" file each, in a folder that only its
+  // owner may enter; the database keeps only their hashes.
+  std::string passwordFolder;
 };
+
+// The file that holds a demo user's password.
+std::string DemoPasswordFile(const DemoInstallation& files, const std::string& user);
 
 // The file names an installation in this folder has (nothing is written).
 DemoInstallation DemoLayout(const std::string& folder);
 
 // Writes the installation. The database is built beside the old one and then put in its
 // place, so a run that fails leaves the previous installation; an existing secret is kept
-// so that clients and servers set up with it go on working.
+// so that clients and servers set up with it go on working, and so are existing passwords.
 DemoInstallation CreateDemoInstallation(const DemoOptions& options);
 
 }  // namespace appserver

@@ -7,6 +7,7 @@
 #include "platform/midas/AppServer.h"
 #include "platform/midas/DataPacket.h"
 #include "platform/text/CodePage.h"
+#include "services/appserver/DeltaText.h"
 
 namespace appserver {
 
@@ -123,6 +124,10 @@ struct Resolver::Run {
       return false;
     }
     if (c.type == ColumnType::Text && !out.IsNull()) {
+      if (auto unreadable = UnreadableText(f.name, out.AsString())) {
+        Fail(row, kInvalidValue, *unreadable);
+        return false;
+      }
       size_t length = text::GbkLength(out.AsString());
       if (length > static_cast<size_t>(c.size)) {
         Fail(row, kTextTooLong,

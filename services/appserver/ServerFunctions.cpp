@@ -28,6 +28,8 @@ const ReadGuard& DefinitionTables() {
   return guard;
 }
 
+// The one list of tables that clients may reach by name, in their own SQL or as a name they
+// give a server function.
 const ReadGuard& ClientTables() {
   static const ReadGuard guard = [] {
     ReadGuard g;
@@ -194,8 +196,9 @@ bool ServerFunctions::QueryData(const std::string& table, const std::string& kin
 bool ServerFunctions::QueryMaxSeq(const std::string& table, const std::string& keyFields,
                                   const core::Variant& keys, const std::string& dateText,
                                   core::Variant& number) {
-  // Table and field names come from the client: only names of the schema are used.
-  const TableDef* def = FindSchemaTable(table);
+  // Table and field names come from the client: only tables clients may reach, and only
+  // their fields, are used.
+  const TableDef* def = ClientTables().tables.count(table) ? FindSchemaTable(table) : nullptr;
   if (!def) return false;
   std::vector<std::string> fields;
   for (const std::string& entry : core::SplitString(keyFields, ',')) {

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -15,6 +17,8 @@
 #include "services/appserver/ServerProfile.h"
 
 namespace {
+
+constexpr int kStopGraceSeconds = 3;
 
 int Usage() {
   std::cerr
@@ -43,11 +47,6 @@ int main(int argc, char** argv) {
     } else
       return Usage();
   }
-  if (profilePath.empty()) profilePath = appserver::InstalledServerProfilePath();
-  appserver::ServerProfile profile = appserver::ReadServerProfile(profilePath);
-  if (!address.empty()) profile.listen.address = address;
-  if (port >= 0) profile.listen.port = port;
-
   std::mutex logMutex;
   std::ofstream logStream;
   if (!logFile.empty()) logStream.open(logFile, std::ios::app);
@@ -58,8 +57,24 @@ int main(int argc, char** argv) {
     std::cerr << stamped << std::flush;
     if (logStream) logStream << stamped << std::flush;
   };
+  appserver::ServerProfile profile;
+  try {
+    if (profilePath.empty()) profilePath = appserver::InstalledServerProfilePath();
+    if (!std::filesystem::exists(profilePath))
+      throw core::Exception("The server profile " + profilePath + " does not exist");
+    profile = appserver::ReadServerProfile(profilePath);
+  } catch (const std::exception& e) {
+    log(std::string("orm-appserver: ") + e.what());
+    return 1;
+  }
+  for (const std::string& warning : profile.warnings) log("orm-appserver: warning: " + warning);
+  if (!address.empty()) profile.listen.address = address;
+  if (port >= 0) profile.listen.port = port;
   if (profile.listen.secret.empty()) {
-    log("orm-appserver: no shared secret (HarrowS.ini [AppServer] SecretFile) in " + profilePath);
+    log(profile.secretFile.empty()
+            ? "orm-appserver: no shared secret ([AppServer] SecretFile) in " + profilePath
+            : "orm-appserver: the secret file " + profile.secretFile +
+                  " cannot be read or is empty");
     return 1;
   }
   if (pauseSeconds > 0)
@@ -86,6 +101,18 @@ int main(int argc, char** argv) {
   int received = 0;
   sigwait(&signals, &received);
   log("stopping on signal " + std::to_string(received));
-  server.Stop();
+  // Stop interrupts every client's reads, sends and statements; a thread that is still
+  // held elsewhere (a write lock another process keeps) does not keep the program alive.
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> stopped = done->get_future();
+  std::thread([&server, done] {
+    server.Stop();
+    done->set_value();
+  }).detach();
+  if (stopped.wait_for(std::chrono::seconds(kStopGraceSeconds)) != std::future_status::ready) {
+    log("stopped without waiting any longer for " + std::to_string(server.ClientCount()) +
+        " clients");
+    std::_Exit(0);
+  }
   return 0;
 }

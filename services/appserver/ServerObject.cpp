@@ -1,6 +1,7 @@
 #include "services/appserver/ServerObject.h"
 
 #include "platform/core/DateTime.h"
+#include "services/appserver/Passwords.h"
 #include "services/appserver/Provider.h"
 #include "services/appserver/ServerProfile.h"
 #include "services/appserver/SqliteDatabase.h"
@@ -23,6 +24,12 @@ std::string Text(const core::Variant& v) {
   return v.IsArray() || v.Type() == core::VarType::Dispatch ? "" : core::VarToStr(v);
 }
 
+// Compared against when the user has no password or does not exist, so that a refusal
+// takes as long as a wrong password. No password gives this hash.
+constexpr const char* kNoPassword =
+    "pbkdf2-sha256$100000$00000000000000000000000000000000$"
+    "0000000000000000000000000000000000000000000000000000000000000000";
+
 bool Flag(const std::string& element, size_t position) {
   return element.size() >= position &&
          (element[position - 1] == 'Y' || element[position - 1] == 'y');
@@ -40,7 +47,8 @@ ApplyRights RightsFromPowerData(const std::string& powerData) {
   return rights;
 }
 
-AppServerObject::AppServerObject(ServerConfig config) : config_(std::move(config)) {
+AppServerObject::AppServerObject(ServerConfig config, std::optional<SignIn> signIn)
+    : config_(std::move(config)), signIn_(std::move(signIn)) {
   RegisterMembers();
   RegisterProviderMembers();
   RegisterServiceMembers();
@@ -74,6 +82,7 @@ int AppServerObject::Connect(const core::Variant& args) {
   if (user.empty() || company.empty() || !IsPlainName(database)) return kConnectBadArguments;
   try {
     auto db = OpenSqliteDatabase(config_.dataFolder + "/" + database + ".db", false);
+    db->SetStatementLimits(config_.statementTimeLimitMs, config_.cancel);
     int result = Admit(*db, programId, user, company);
     if (result != kConnectAccepted) return result;
     db_ = std::move(db);
@@ -91,12 +100,17 @@ int AppServerObject::Admit(Database& db, const std::string& programId, const std
                            const std::string& company) {
   if (QueryValue(db, "SELECT 1 FROM KeltMB WHERE MB001 = ?1", {company}).IsEmpty())
     return kConnectUnknownCompany;
-  std::vector<Row> userRow =
-      QueryRows(db,
-                "SELECT KeltMA.MA003 FROM KeltMA JOIN KeltMC ON KeltMC.MC001 = KeltMA.MA001 AND "
-                "KeltMC.MC002 = ?2 WHERE KeltMA.MA001 = ?1",
-                {user, company});
-  if (userRow.empty()) return kConnectUnknownUser;
+  std::vector<Row> userRow = QueryRows(db,
+                                       "SELECT KeltMA.MA003, KeltMA.MA004 FROM KeltMA JOIN KeltMC "
+                                       "ON KeltMC.MC001 = KeltMA.MA001 AND "
+                                       "KeltMC.MC002 = ?2 WHERE KeltMA.MA001 = ?1",
+                                       {user, company});
+  if (userRow.empty()) {
+    if (signIn_) PasswordAccepted(user, "");  // the same log line and about the same time
+    return kConnectUnknownUser;
+  }
+  if (signIn_ && !PasswordAccepted(user, core::VarToStr(userRow[0][1])))
+    return kConnectWrongPassword;
   std::string group = core::VarToStr(userRow[0][0]);
   std::string groupList =
       core::VarToStr(QueryValue(db, "SELECT MG003 FROM KeltMG WHERE MG001 = ?1", {group}));
@@ -118,6 +132,14 @@ int AppServerObject::Admit(Database& db, const std::string& programId, const std
   groupList_ = groupList.empty() ? group : groupList;
   powerData_ = powerData;
   return kConnectAccepted;
+}
+
+bool AppServerObject::PasswordAccepted(const std::string& user, const std::string& stored) const {
+  if (PasswordMatches(stored.empty() ? kNoPassword : stored, signIn_->password)) return true;
+  if (signIn_->log)
+    signIn_->log("client " + signIn_->peer + " refused: user " + user +
+                 " did not give the right password");
+  return false;
 }
 
 std::string AppServerObject::ServerData() const {

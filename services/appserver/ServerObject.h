@@ -2,9 +2,11 @@
 // The application server object "Quarnel.Class1": one per client (created in-process by
 // class name, or by the server program for each socket client). A client first calls
 // Connect; until Connect has accepted it every other call is refused.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/Dispatch.h"
@@ -21,6 +23,21 @@ struct ServerConfig {
   std::string dataFolder;  // native folder holding one "<database>.db" per company database
   // Runs inside every save's transaction just before it commits (fault injection).
   std::function<void()> beforeCommit;
+  // How long one statement built from a client's text may run before it is stopped.
+  int statementTimeLimitMs = 30000;
+  // While it points to true, every statement built from a client's text stops at once (the
+  // server program stopping).
+  const std::atomic<bool>* cancel = nullptr;
+};
+
+using LogFunction = std::function<void(const std::string&)>;
+
+// What a socket client signed in with: Connect then admits a user only when this is the
+// user's password. In-process clients have none and need none.
+struct SignIn {
+  std::string password;
+  std::string peer;  // for the log
+  LogFunction log;
 };
 
 // Connect's answers: 0 accepts the client; anything else refuses it.
@@ -31,13 +48,14 @@ enum ConnectResult : int {
   kConnectUnknownCompany = 3,
   kConnectUnknownUser = 4,
   kConnectNoProgramRight = 5,
+  kConnectWrongPassword = 6,
 };
 
 class Provider;
 
 class AppServerObject : public core::DispatchObject {
  public:
-  explicit AppServerObject(ServerConfig config);
+  explicit AppServerObject(ServerConfig config, std::optional<SignIn> signIn = std::nullopt);
   ~AppServerObject() override;
 
   bool Connected() const { return connected_; }
@@ -57,7 +75,11 @@ class AppServerObject : public core::DispatchObject {
   void RegisterProviderMembers();
   void RegisterServiceMembers();
 
+  // True when the user's stored password is the one signed in with; logs a refusal.
+  bool PasswordAccepted(const std::string& user, const std::string& stored) const;
+
   ServerConfig config_;
+  std::optional<SignIn> signIn_;
   std::unique_ptr<Database> db_;
   std::unique_ptr<ServerFunctions> functions_;
   SessionContext context_;

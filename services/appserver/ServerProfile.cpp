@@ -1,5 +1,8 @@
 #include "services/appserver/ServerProfile.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/win/IniFile.h"
@@ -7,6 +10,19 @@
 #include "platform/win/Registry.h"
 
 namespace appserver {
+
+namespace {
+
+int PortSetting(const win::IniFile& ini, const std::string& profilePath) {
+  std::string text = ini.ReadString("AppServer", "ListenPort", "211");
+  int32_t port = -1;
+  if (!core::TryStrToInt(text, port) || port < 0 || port > 65535)
+    throw core::Exception("ListenPort=" + text + " in " + profilePath +
+                          " is not a port (0 to 65535)");
+  return port;
+}
+
+}  // namespace
 
 ServerProfile ReadServerProfile(const std::string& profilePath) {
   namespace fs = std::filesystem;
@@ -19,24 +35,38 @@ ServerProfile ReadServerProfile(const std::string& profilePath) {
   while (profile.config.dataFolder.size() > 1 && profile.config.dataFolder.back() == '/')
     profile.config.dataFolder.pop_back();
   profile.listen.address = ini.ReadString("AppServer", "ListenAddress", "127.0.0.1");
-  profile.listen.port = ini.ReadInteger("AppServer", "ListenPort", 211);
+  profile.listen.port = PortSetting(ini, profilePath);
   int maxFrame =
       ini.ReadInteger("AppServer", "MaxFrameBytes", static_cast<int>(midas::kDefaultMaxFrame));
   if (maxFrame >= 4096) profile.listen.maxFrame = static_cast<size_t>(maxFrame);
   profile.listen.maxClients = std::max(1, ini.ReadInteger("AppServer", "MaxClients", 256));
+  int openingSeconds = ini.ReadInteger("AppServer", "OpeningSeconds", 10);
+  profile.listen.openTimeoutMs = std::clamp(openingSeconds, 1, 600) * 1000;
+  int sendSeconds = ini.ReadInteger("AppServer", "SendSeconds", 30);
+  profile.listen.sendTimeoutMs = std::clamp(sendSeconds, 1, 3600) * 1000;
+  int statementSeconds = ini.ReadInteger("AppServer", "StatementSeconds", 30);
+  profile.config.statementTimeLimitMs = std::clamp(statementSeconds, 1, 86400) * 1000;
   std::string secretFile = ini.ReadString("AppServer", "SecretFile", "");
   if (!secretFile.empty()) {
     profile.secretFile = win::ToNativePath(secretFile);
     profile.listen.secret = midas::ReadSecretFile(profile.secretFile);
+    struct stat info {};
+    if (stat(profile.secretFile.c_str(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IROTH)))
+      profile.warnings.push_back("the secret file " + profile.secretFile +
+                                 " can be read by other users; make it readable by its owner "
+                                 "only (chmod 600)");
   }
   return profile;
 }
 
 std::string InstalledServerProfilePath() {
-  std::string serverPath;
-  if (auto key = win::RegistryKey::OpenLocalMachine("Software\\Kelt\\Harrow"))
-    serverPath = key->ReadString("ServerPath").value_or("");
-  if (serverPath.empty()) return "HarrowS.ini";
+  auto key = win::RegistryKey::OpenLocalMachine("Software\\Kelt\\Harrow");
+  if (!key)
+    throw core::Exception("The server profile cannot be found: " + win::LastRegistryError());
+  std::string serverPath = key->ReadString("ServerPath").value_or("");
+  if (serverPath.empty())
+    throw core::Exception("The server profile cannot be found: the registry store " +
+                          win::RegistryFile() + " gives no ServerPath");
   return win::ToNativePath(win::IncludeTrailingBackslash(serverPath) + "HarrowS.ini");
 }
 

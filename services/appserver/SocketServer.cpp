@@ -9,12 +9,24 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <span>
+
+#include "platform/midas/SignIn.h"
 
 namespace appserver {
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int RemainingMs(Clock::time_point deadline) {
+  if (deadline == Clock::time_point::max()) return -1;
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
 
 std::string PeerName(const sockaddr_storage& address) {
   char host[NI_MAXHOST] = "?", service[NI_MAXSERV] = "?";
@@ -63,25 +75,49 @@ core::Variant Answer(AppServerObject& session, const midas::CallRequest& call) {
 
 }  // namespace
 
-std::string AnswerFrame(AppServerObject& session, std::string_view payload) {
+std::string AnswerFrame(AppServerObject& session, std::string_view payload, size_t maxFrame) {
   midas::CallRequest call = midas::ParseCallRequest(midas::DecodePayload(payload));
+  std::string frame;
   try {
-    return midas::EncodeFrame(Answer(session, call));
+    frame = midas::EncodeFrame(Answer(session, call));
   } catch (const core::Exception& e) {
     return midas::EncodeFrame(core::VarArrayOf(
         {1, "EOleException", std::string("The answer cannot be sent: ") + e.what()}));
   }
+  if (frame.size() - 4 <= maxFrame) return frame;
+  return midas::EncodeFrame(core::VarArrayOf(
+      {1, "EOleException",
+       "The answer cannot be sent: its " + std::to_string(frame.size() - 4) +
+           " bytes are more than the frame limit of " + std::to_string(maxFrame) + " bytes"}));
 }
 
 struct SocketServer::Client {
+  std::mutex mutex;  // guards fd against being shut down while it is closed
   int fd = -1;
   std::string peer;
   midas::FrameReader reader{midas::kOpeningMaxFrame};
+  Clock::time_point openDeadline;
+  std::string password;  // what the client signed in with
+  bool pending = true;   // still in the opening (guarded by the server's mutex)
   std::atomic<bool> finished{false};
+
+  // Ends the connection from another thread: the client's own thread sees it closed.
+  void Drop() {
+    std::lock_guard lock(mutex);
+    if (fd >= 0) shutdown(fd, SHUT_RDWR);
+  }
+  void Close() {
+    std::lock_guard lock(mutex);
+    shutdown(fd, SHUT_RDWR);
+    close(fd);
+    fd = -1;
+  }
 };
 
 SocketServer::SocketServer(ListenSettings settings, ServerConfig config, LogFunction log)
-    : settings_(std::move(settings)), config_(std::move(config)), log_(std::move(log)) {}
+    : settings_(std::move(settings)), config_(std::move(config)), log_(std::move(log)) {
+  config_.cancel = &stopping_;
+}
 
 SocketServer::~SocketServer() { Stop(); }
 
@@ -89,6 +125,10 @@ void SocketServer::Start() {
   if (settings_.secret.empty())
     throw core::Exception(
         "No shared secret is configured: the server lets no client in without one");
+  if (settings_.secret.size() < 32)
+    throw core::Exception("The shared secret is shorter than 32 bytes: it would be easy to guess");
+  if (settings_.port < 0 || settings_.port > 65535)
+    throw core::Exception("Port " + std::to_string(settings_.port) + " is not a port (0 to 65535)");
   if (pipe2(stopPipe_, O_CLOEXEC) != 0) throw core::Exception("Cannot create a pipe");
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -172,29 +212,39 @@ void SocketServer::AcceptLoop() {
     auto client = std::make_shared<Client>();
     client->fd = fd;
     client->peer = PeerName(peer);
-    if (clients_ >= settings_.maxClients) {
-      log_("client " + client->peer + " refused: too many clients");
-      close(fd);
-      continue;
-    }
-    ++clients_;
+    client->openDeadline = Clock::now() + std::chrono::milliseconds(settings_.openTimeoutMs);
+    MakeRoomForPending();
     std::lock_guard lock(mutex_);
     threads_.emplace_back(client, std::thread([this, client] { Serve(client); }));
   }
 }
 
+void SocketServer::MakeRoomForPending() {
+  std::lock_guard lock(mutex_);
+  int pending = 0;
+  for (auto& [client, thread] : threads_) pending += client->pending;
+  // The list is in the order of arrival: the first pending ones waited longest.
+  for (auto it = threads_.begin(); pending >= settings_.maxPending && it != threads_.end(); ++it)
+    if (it->first->pending) {
+      it->first->pending = false;
+      it->first->Drop();
+      --pending;
+      log_("client " + it->first->peer + " dropped: too many connections in the opening");
+    }
+}
+
 namespace {
 
 // Waits for the next frame of a client; nothing when the server stops, the client leaves or
-// the time is up (timeoutMs < 0: no limit).
-std::optional<std::string> ReadFrame(int fd, int stopFd, midas::FrameReader& reader, int timeoutMs,
-                                     bool& timedOut) {
+// the deadline passes (Clock::time_point::max(): none).
+std::optional<std::string> ReadFrame(int fd, int stopFd, midas::FrameReader& reader,
+                                     Clock::time_point deadline, bool& timedOut) {
   char buffer[65536];
   timedOut = false;
   for (;;) {
     if (auto payload = reader.Next()) return payload;
     pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-    int ready = poll(fds, 2, timeoutMs);
+    int ready = poll(fds, 2, RemainingMs(deadline));
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) {
       timedOut = true;
@@ -208,66 +258,103 @@ std::optional<std::string> ReadFrame(int fd, int stopFd, midas::FrameReader& rea
   }
 }
 
-bool SendBytes(int fd, const std::string& frame) {
+// Sends a whole frame; false when the client left, did not take it before the deadline, or
+// the server stops.
+bool SendBytes(int fd, int stopFd, const std::string& frame, Clock::time_point deadline) {
   size_t sent = 0;
   while (sent < frame.size()) {
-    ssize_t n = send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    ssize_t n = send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd fds[2] = {{fd, POLLOUT, 0}, {stopFd, POLLIN, 0}};
+      int ready = poll(fds, 2, RemainingMs(deadline));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0 || fds[1].revents) return false;
+      continue;
+    }
     if (n <= 0) return false;
     sent += static_cast<size_t>(n);
   }
   return true;
 }
 
-bool SendFrame(int fd, const core::Variant& value) {
-  return SendBytes(fd, midas::EncodeFrame(value));
-}
-
 }  // namespace
 
 bool SocketServer::Authenticate(Client& client) {
+  auto send = [&](const core::Variant& value) {
+    return SendBytes(client.fd, stopPipe_[0], midas::EncodeFrame(value), client.openDeadline);
+  };
   std::string serverNonce = midas::RandomHex(32);
-  if (!SendFrame(client.fd, core::VarArrayOf({midas::kServerHello, serverNonce}))) return false;
+  if (!send(core::VarArrayOf({midas::kServerHello, serverNonce}))) return false;
   bool timedOut = false;
   std::optional<std::string> frame =
-      ReadFrame(client.fd, stopPipe_[0], client.reader, settings_.openTimeoutMs, timedOut);
+      ReadFrame(client.fd, stopPipe_[0], client.reader, client.openDeadline, timedOut);
   if (!frame) {
     log_("client " + client.peer +
          (timedOut ? " refused: no proof of the secret in time" : " left"));
     return false;
   }
+  // [proof, clientNonce, hmac] or [proof, clientNonce, hmac, sealed password]
   core::Variant proof = midas::DecodePayload(*frame);
-  bool shaped = proof.IsArray() && proof.DimCount() == 1 && proof.ElementCount() == 3 &&
-                proof[proof.LowBound()].IsString() && proof[proof.LowBound() + 1].IsString() &&
-                proof[proof.LowBound() + 2].IsString() &&
-                proof[proof.LowBound()].AsString() == midas::kClientProof;
-  std::string clientNonce = shaped ? proof[proof.LowBound() + 1].AsString() : "";
+  int count = proof.IsArray() && proof.DimCount() == 1 ? proof.ElementCount() : 0;
+  int low = count ? proof.LowBound() : 0;
+  bool shaped = (count == 3 || count == 4) && proof[low].IsString() && proof[low + 1].IsString() &&
+                proof[low + 2].IsString() && (count == 3 || proof[low + 3].IsString()) &&
+                proof[low].AsString() == midas::kClientProof;
+  std::string clientNonce = shaped ? proof[low + 1].AsString() : "";
   bool proved = shaped && clientNonce.size() == 64 &&
                 midas::SameDigest(
-                    proof[proof.LowBound() + 2].AsString(),
+                    proof[low + 2].AsString(),
                     midas::HmacSha256Hex(settings_.secret, "client" + serverNonce + clientNonce));
-  if (!proved) {
+  std::optional<std::string> password =
+      proved ? midas::OpenSealedPassword(settings_.secret, serverNonce, clientNonce,
+                                         count == 4 ? proof[low + 3].AsString() : "")
+             : std::nullopt;
+  if (!proved || !password) {
     log_("client " + client.peer + " refused: it did not prove the shared secret");
-    SendFrame(client.fd, core::VarArrayOf({midas::kDenied, "the shared secret was not proved"}));
+    send(core::VarArrayOf({midas::kDenied, "the shared secret was not proved"}));
     return false;
   }
-  if (!SendFrame(client.fd,
-                 core::VarArrayOf({midas::kServerProof,
-                                   midas::HmacSha256Hex(settings_.secret,
-                                                        "server" + clientNonce + serverNonce)})))
+  {
+    std::lock_guard lock(mutex_);
+    if (!client.pending) return false;  // pushed out by newer connections
+    client.pending = false;
+  }
+  if (clients_.fetch_add(1) >= settings_.maxClients) {
+    --clients_;
+    log_("client " + client.peer + " refused: too many clients");
+    send(core::VarArrayOf({midas::kDenied, "the server has too many clients"}));
     return false;
+  }
+  client.password = std::move(*password);
+  if (!send(core::VarArrayOf(
+          {midas::kServerProof,
+           midas::HmacSha256Hex(settings_.secret, "server" + clientNonce + serverNonce)}))) {
+    --clients_;
+    return false;
+  }
   client.reader.SetLimit(settings_.maxFrame);
   return true;
 }
 
 void SocketServer::Serve(std::shared_ptr<Client> client) {
+  bool signedIn = false;
   try {
-    if (Authenticate(*client)) {
+    signedIn = Authenticate(*client);
+    if (signedIn) {
       log_("client " + client->peer + " connected");
-      AppServerObject session(config_);
+      AppServerObject session(config_, SignIn{std::move(client->password), client->peer, log_});
       bool timedOut = false;
-      while (auto frame = ReadFrame(client->fd, stopPipe_[0], client->reader, -1, timedOut))
-        if (!SendBytes(client->fd, AnswerFrame(session, *frame))) break;
+      while (auto frame = ReadFrame(client->fd, stopPipe_[0], client->reader,
+                                    Clock::time_point::max(), timedOut)) {
+        Clock::time_point deadline =
+            Clock::now() + std::chrono::milliseconds(settings_.sendTimeoutMs);
+        if (!SendBytes(client->fd, stopPipe_[0], AnswerFrame(session, *frame, settings_.maxFrame),
+                       deadline)) {
+          if (!stopping_) log_("client " + client->peer + " closed: it did not take its answer");
+          break;
+        }
+      }
       log_("client " + client->peer + " disconnected");
     }
   } catch (const midas::EFrameError& e) {
@@ -275,9 +362,12 @@ void SocketServer::Serve(std::shared_ptr<Client> client) {
   } catch (const std::exception& e) {
     log_("client " + client->peer + " closed after an error: " + e.what());
   }
-  shutdown(client->fd, SHUT_RDWR);
-  close(client->fd);
-  --clients_;
+  {
+    std::lock_guard lock(mutex_);
+    client->pending = false;
+  }
+  client->Close();
+  if (signedIn) --clients_;
   client->finished = true;
 }
 

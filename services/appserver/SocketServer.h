@@ -3,6 +3,10 @@
 // proved the shared secret, gives each client a thread and a server object of its own, and
 // answers its framed calls. A client that sends a malformed or oversized frame is closed
 // with a logged reason; nothing a client sends stops the server.
+//
+// Connections that have not yet proved the secret are held apart from signed-in clients:
+// they get one absolute deadline for the opening, at most maxPending of them wait at once
+// (a newer one pushes out the oldest), and they never take a signed-in client's place.
 #include <atomic>
 #include <functional>
 #include <list>
@@ -21,15 +25,17 @@ struct ListenSettings {
   int port = 211;      // 0 takes a free port (see SocketServer::Port)
   std::string secret;  // required
   size_t maxFrame = midas::kDefaultMaxFrame;
-  int maxClients = 256;
-  int openTimeoutMs = 10000;  // for the client's proof of the secret
+  int maxClients = 256;       // signed-in clients
+  int maxPending = 64;        // connections still in the opening
+  int openTimeoutMs = 10000;  // from the connection to the proof of the secret, in all
+  int sendTimeoutMs = 30000;  // for one reply to a client that does not read
 };
 
-using LogFunction = std::function<void(const std::string&)>;
-
-// The encoded reply frame to one call frame's payload on a client's server object. Raises
-// midas::EFrameError when the payload is not a call, which ends that client's connection.
-std::string AnswerFrame(AppServerObject& session, std::string_view payload);
+// The encoded reply frame to one call frame's payload on a client's server object; an
+// answer larger than maxFrame is replaced by an error. Raises midas::EFrameError when the
+// payload is not a call, which ends that client's connection.
+std::string AnswerFrame(AppServerObject& session, std::string_view payload,
+                        size_t maxFrame = midas::kDefaultMaxFrame);
 
 class SocketServer {
  public:
@@ -41,15 +47,17 @@ class SocketServer {
   // Binds and starts accepting; raises core::Exception when the address cannot be used.
   void Start();
   int Port() const { return port_; }
-  // Closes the listener and every client connection and waits for their threads.
+  // Closes the listener and every client connection, stops their statements and waits for
+  // their threads.
   void Stop();
-  int ClientCount() const { return clients_.load(); }
+  int ClientCount() const { return clients_.load(); }  // signed-in clients
 
  private:
   struct Client;
   void AcceptLoop();
   void Serve(std::shared_ptr<Client> client);
   bool Authenticate(Client& client);
+  void MakeRoomForPending();
   void ReapFinished();
 
   ListenSettings settings_;

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <cstdio>
 #include <map>
 
 #include "platform/text/CodePage.h"
@@ -55,10 +57,34 @@ void RpadFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
   sqlite3_result_text(context, result.c_str(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
 }
 
-// The authorizer of guarded statements. Trusted statements run with no guard in place.
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLargestValue = 64 * 1024 * 1024;
+
+// The authorizer of guarded statements (trusted statements run with no guard in place), and
+// the limits the progress handler enforces while a statement steps.
 struct GuardState {
   const ReadGuard* active = nullptr;
+  Clock::time_point deadline = Clock::time_point::max();
+  std::chrono::milliseconds timeLimit{0};
+  const std::atomic<bool>* cancel = nullptr;
 };
+
+std::string Seconds(std::chrono::milliseconds span) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(span.count()) / 1000.0);
+  return text;
+}
+
+// Called by SQLite every few thousand steps: a non-zero answer interrupts the statement.
+// Only statements built from a client's text are stopped: the server's own statements (a
+// save among them) run to their end.
+int Progress(void* user) {
+  auto* state = static_cast<GuardState*>(user);
+  if (!state->active) return 0;
+  if (state->cancel && state->cancel->load()) return 1;
+  return Clock::now() > state->deadline ? 1 : 0;
+}
 
 int Authorize(void* user, int action, const char* a, const char* b, const char* database,
               const char*) {
@@ -81,6 +107,7 @@ class SqliteStatement : public Statement {
   ~SqliteStatement() override { sqlite3_finalize(stmt_); }
 
   void Bind(const std::vector<core::Variant>& params) override {
+    spent_ = {};
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     int count = sqlite3_bind_parameter_count(stmt_);
@@ -93,8 +120,23 @@ class SqliteStatement : public Statement {
     // must hold for that too.
     const ReadGuard* previous = guardState_->active;
     guardState_->active = guard_;
+    Clock::time_point started = Clock::now();
+    bool limited = guard_ && guardState_->timeLimit.count() > 0;
+    if (limited) guardState_->deadline = started + guardState_->timeLimit - spent_;
     int rc = sqlite3_step(stmt_);
+    if (limited) {
+      spent_ += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+      guardState_->deadline = Clock::time_point::max();
+    }
     guardState_->active = previous;
+    if (rc == SQLITE_INTERRUPT) {
+      sqlite3_reset(stmt_);
+      throw DbError(DbErrorKind::Stopped,
+                    guardState_->cancel && guardState_->cancel->load()
+                        ? "The statement was stopped: the server is stopping"
+                        : "The statement was stopped: it ran longer than its time limit of " +
+                              Seconds(guardState_->timeLimit) + " s");
+    }
     if (rc == SQLITE_DONE) {
       sqlite3_reset(stmt_);
       return false;
@@ -162,7 +204,8 @@ class SqliteStatement : public Statement {
   sqlite3* db_;
   sqlite3_stmt* stmt_;
   GuardState* guardState_;
-  const ReadGuard* guard_;  // null for trusted statements
+  const ReadGuard* guard_;              // null for trusted statements
+  std::chrono::milliseconds spent_{0};  // stepping since the last Bind
 };
 
 bool OnlyBlanksAndComments(sqlite3* db, const char* tail) {
@@ -275,6 +318,11 @@ class SqliteDatabase : public Database {
   }
   bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
 
+  void SetStatementLimits(int timeLimitMs, const std::atomic<bool>* cancel) override {
+    guard_.timeLimit = std::chrono::milliseconds(std::max(0, timeLimitMs));
+    guard_.cancel = cancel;
+  }
+
   bool TableExists(std::string_view table) override {
     return !QueryValue(*this,
                        "SELECT 1 FROM sqlite_master WHERE type='table' AND name=?1 COLLATE NOCASE",
@@ -292,6 +340,9 @@ class SqliteDatabase : public Database {
       sqlite3_create_function(db_, "RPAD", arguments, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                               RpadFunction, nullptr, nullptr);
     sqlite3_set_authorizer(db_, Authorize, &guard_);
+    sqlite3_progress_handler(db_, 1000, Progress, &guard_);
+    // No value a reply could carry is larger than a frame; larger ones fail where they are made.
+    sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kLargestValue);
     if (path != ":memory:") ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   }
 

@@ -86,4 +86,16 @@ TEST_F(IniFileTest, NoiseLinesAreIgnored) {
   EXPECT_EQ(ini.ReadString("Broken", "K", ""), "2");
 }
 
+TEST_F(IniFileTest, LargeSectionKeepsTheFirstOfEqualNamesInAnyCase) {
+  std::string bytes = "[Big]\n";
+  for (int i = 0; i < 20000; ++i)
+    bytes += "Name" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  for (int i = 0; i < 20000; i += 1000) bytes += "NAME" + std::to_string(i) + "=later\n";
+  IniFile ini = Load(bytes);
+  EXPECT_EQ(ini.ReadSection("Big").size(), 20000u);
+  for (int i : {0, 1, 999, 1000, 19999})
+    EXPECT_EQ(ini.ReadString("BIG", "name" + std::to_string(i), ""), std::to_string(i));
+  EXPECT_EQ(ini.ReadSection("Big").back(), "Name19999");
+}
+
 }  // namespace

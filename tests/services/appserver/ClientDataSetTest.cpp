@@ -81,6 +81,7 @@ class ClientDataSetTest : public AppServerTest {
     connection->SetAddress("127.0.0.1");
     connection->SetPort(server->Port());
     connection->SetSecret(midas::ReadSecretFile(files.secretFile));
+    connection->SetPassword(midas::ReadSecretFile(DemoPasswordFile(files, user)));
     client->connection = connection;
     client->Open(user, packetRecords);
     return client;

@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 
 #include "platform/core/Dispatch.h"
+#include "platform/midas/SocketConnection.h"
 #include "platform/midas/SocketProtocol.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Registry.h"
+#include "services/appserver/Passwords.h"
 #include "services/appserver/Schema.h"
 #include "services/appserver/ServerProfile.h"
 #include "tests/services/appserver/AppServerFixture.h"
@@ -94,13 +97,16 @@ TEST_F(DemoTest, SplitsDetailsAndCodesAgreeWithTheirLines) {
   EXPECT_GT(Count("SELECT COUNT(*) FROM CMSMY WHERE MY003 = 'N'"), 0);
 }
 
+// Every stored value but the password hashes, whose salts are new on every run.
 std::string Digest(Database& db) {
   std::string text;
   for (const TableDef& t : SchemaTables()) {
     std::string order;
     for (const std::string& k : t.key) order += (order.empty() ? "" : ", ") + k;
     for (const Row& row : QueryRows(db, "SELECT * FROM " + t.name + " ORDER BY " + order)) {
-      for (const core::Variant& v : row) text += core::VarToStr(v) + "\x1f";
+      for (size_t c = 0; c < row.size(); ++c)
+        if (t.name != "KeltMA" || c >= t.columns.size() || t.columns[c].name != "MA004")
+          text += core::VarToStr(row[c]) + "\x1f";
       text += "\n";
     }
   }
@@ -111,9 +117,22 @@ TEST_F(DemoTest, SameOptionsGiveTheSameInstallationAndARunAgainKeepsTheSecret) {
   std::string first = Digest(*OpenDatabase());
   std::string secret = midas::ReadSecretFile(files.secretFile);
   ASSERT_EQ(secret.size(), 64u);
+  std::map<std::string, std::string> passwords;
+  for (const char* user : {"admin", "planner", "buyer", "viewer", "guest"})
+    passwords[user] = midas::ReadPasswordFile(DemoPasswordFile(files, user));
   CreateDemoInstallation(options);
   EXPECT_EQ(Digest(*OpenDatabase()), first);
   EXPECT_EQ(midas::ReadSecretFile(files.secretFile), secret);
+  // Passwords are kept too, and the database holds only hashes that match them.
+  for (const auto& [user, password] : passwords) {
+    EXPECT_EQ(password.size(), 24u) << user;
+    EXPECT_EQ(midas::ReadPasswordFile(DemoPasswordFile(files, user)), password);
+    std::string stored = core::VarToStr(
+        QueryValue(*OpenDatabase(), "SELECT MA004 FROM KeltMA WHERE MA001 = ?1", {user}));
+    EXPECT_EQ(stored.find(password), std::string::npos) << user;
+    EXPECT_TRUE(PasswordMatches(stored, password)) << user;
+    EXPECT_FALSE(PasswordMatches(stored, password + "x")) << user;
+  }
   DemoOptions other = options;
   other.seed = options.seed + 1;
   CreateDemoInstallation(other);
@@ -129,9 +148,14 @@ TEST_F(DemoTest, OneCommandWritesAnInstallationTheServerFindsThroughTheRegistry)
   struct stat info {};
   ASSERT_EQ(stat(made.secretFile.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(made.passwordFolder.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(DemoPasswordFile(made, "planner").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
   win::IniFile client(made.clientProfile);
   EXPECT_EQ(client.ReadString("Server Information", "ComputerName", ""), "127.0.0.1");
   EXPECT_EQ(client.ReadInteger("Server Information", "ServerPort", 0), 23456);
+  EXPECT_EQ(client.ReadString("Demo", "PasswordFile", ""), DemoPasswordFile(made, "planner"));
 
   win::SetRegistryFile(made.registryFile);
   auto key = win::RegistryKey::OpenLocalMachine("Software\\Kelt\\Harrow");

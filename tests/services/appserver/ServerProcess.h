@@ -17,9 +17,39 @@
 #include <thread>
 #include <vector>
 
+#include "platform/midas/SignIn.h"
 #include "platform/midas/SocketProtocol.h"
 
 namespace appserver::testing {
+
+// Runs the server program to its end (at most timeoutMs) with extra environment settings
+// ("NAME=value"); its exit code, or -1 when it was still running and had to be killed.
+inline int RunServerToExit(const std::vector<std::string>& arguments, const std::string& logFile,
+                           const std::vector<std::string>& environment = {},
+                           int timeoutMs = 20000) {
+  std::vector<std::string> args = {ORM_APPSERVER_EXE};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  pid_t pid = fork();
+  if (pid == 0) {
+    int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    dup2(log, 1);
+    dup2(log, 2);
+    for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  for (int waited = 0; waited < timeoutMs; waited += 20) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
 
 class ServerProcess {
  public:
@@ -85,8 +115,9 @@ class ServerProcess {
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
-  std::string Log() const {
-    std::ifstream in(log_);
+  std::string Log() const { return ReadLog(log_); }
+  static std::string ReadLog(const std::string& path) {
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -133,13 +164,15 @@ class RawClient {
       reader_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
     }
   }
-  // Answers the server's greeting with a correct proof of the secret.
-  bool Prove(const std::string& secret) {
+  // Answers the server's greeting with a correct proof of the secret (and the password the
+  // user signs in with).
+  bool Prove(const std::string& secret, const std::string& password = "") {
     auto hello = Receive();
     if (!hello) return false;
     std::string serverNonce = (*hello)[1].AsString(), clientNonce = midas::RandomHex(32);
     Send(core::VarArrayOf({midas::kClientProof, clientNonce,
-                           midas::HmacSha256Hex(secret, "client" + serverNonce + clientNonce)}));
+                           midas::HmacSha256Hex(secret, "client" + serverNonce + clientNonce),
+                           midas::SealPassword(secret, serverNonce, clientNonce, password)}));
     auto answer = Receive();
     return answer && (*answer)[0].AsString() == midas::kServerProof;
   }

@@ -6,7 +6,7 @@
 #include "platform/midas/SocketConnection.h"
 #include "services/appserver/Resolver.h"
 #include "tests/services/appserver/DeltaBuilder.h"
-#include "tests/services/appserver/ServerProcess.h"
+#include "tests/services/appserver/ServerProgramTest.h"
 
 namespace appserver::testing {
 namespace {
@@ -15,26 +15,8 @@ using core::Arg;
 using core::VarArrayOf;
 using core::Variant;
 
-class SocketTest : public AppServerTest {
+class SocketTest : public ServerProgramTest {
  protected:
-  void SetUp() override {
-    AppServerTest::SetUp();
-    secret = midas::ReadSecretFile(files.secretFile);
-    logFile = options.folder + "/server.log";
-  }
-  void Start(std::vector<std::string> extra = {}) {
-    server = std::make_unique<ServerProcess>(files.serverProfile, logFile, std::move(extra));
-  }
-  core::DispatchPtr Client(const std::string& user = "planner", std::string key = "") {
-    midas::SocketOptions socket;
-    socket.address = "127.0.0.1";
-    socket.port = server->Port();
-    socket.secret = key.empty() ? secret : key;
-    core::DispatchPtr remote = midas::SocketChannel::Open(socket)->AppServer();
-    Variant args = VarArrayOf({"ORMANDX06", user, options.company, options.database, "True"});
-    EXPECT_EQ(remote->Call("Connect", {Arg::ByRef(args)}).AsInteger(), 0);
-    return remote;
-  }
   // The stored rows of one item with its lines and splits, as text.
   std::string Document(const std::string& batch, const std::string& item) {
     auto db = OpenDatabase();
@@ -67,9 +49,6 @@ class SocketTest : public AppServerTest {
                      {{"TA006", remark}, {"FLAG", Value(items, item, "FLAG").AsInteger() + 1}},
                      {{"qryBody", rows}})});
   }
-
-  std::string secret, logFile;
-  std::unique_ptr<ServerProcess> server;
 };
 
 TEST_F(SocketTest, QueryFetchOnDemandAndSaveThroughTheServerProgram) {
@@ -135,7 +114,9 @@ TEST_F(SocketTest, RefusedSqlTextComesBackAsAnErrorAndTheClientGoesOn) {
 
 TEST_F(SocketTest, ClientWithoutTheSecretGetsNothing) {
   Start();
-  EXPECT_THROW(Client("planner", std::string(64, '0')), midas::ESocketError);
+  midas::SocketOptions wrongSecret = SocketOf("planner");
+  wrongSecret.secret = std::string(64, '0');
+  EXPECT_THROW(midas::SocketChannel::Open(wrongSecret), midas::ESocketError);
   EXPECT_TRUE(server->WaitForLog("refused: it did not prove the shared secret"));
   EXPECT_EQ(server->Log().find(secret), std::string::npos) << "the secret is never logged";
   // A client that skips the proof and calls at once is denied and cut off.
