@@ -1,5 +1,6 @@
 // orm-shell: the host shell. Signs a user in, loads the module library and runs its window.
 #include <signal.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <iostream>
@@ -14,7 +15,8 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: orm-shell [--user ID] [--company ID] [--database NAME] [--library FILE]\n"
-               "                 [--mode N] [--rights N] [--query TEXT] [--notifications]\n"
+               "                 [--password-file FILE] [--mode N] [--rights N] [--query TEXT]\n"
+               "                 [--notifications]\n"
                "                 [--test-exit-after-start]\n";
   return 2;
 }
@@ -43,6 +45,9 @@ int main(int argc, char** argv) {
       options.company = value;
     else if (name == "--database")
       options.database = value;
+    else if (name == "--password-file")
+      // The user's password for the server program; the socket connections read it there.
+      setenv("ORM_MIDAS_PASSWORD_FILE", value.c_str(), 1);
     else if (name == "--library")
       options.library = value;
     else if (name == "--query")

@@ -87,13 +87,25 @@ TEST_F(RadicalConnectionTest, AnyOtherAddressGoesThroughTheSocketToTheServerProg
   appserver::testing::ServerProcess server(files_.serverProfile, folder_ + "/server.log");
   WriteServer("localhost", server.Port());
   core::UnregisterOleClass(kAppServerClassName);  // nothing in this process could answer
-  ASSERT_TRUE(dm_->ConnectServer());
+  // Over the socket the server admits a user only with the password.
+  setenv("ORM_MIDAS_PASSWORD_FILE", appserver::DemoPasswordFile(files_, "planner").c_str(), 1);
+  bool connected = dm_->ConnectServer();
+  unsetenv("ORM_MIDAS_PASSWORD_FILE");
+  ASSERT_TRUE(connected);
   EXPECT_EQ(dm_->MIDAS->Address(), "localhost");
   EXPECT_EQ(dm_->MIDAS->Port(), server.Port());
   EXPECT_EQ(brokers_->ServerData().Values("USER_GROUP"), "PLN");
   dm_->LoadToday();
   EXPECT_EQ(dm_->Today.size(), 8u);
   dm_->MIDAS->SetConnected(false);
+}
+
+TEST_F(RadicalConnectionTest, TheServerProgramRefusesAUserWithoutThePassword) {
+  appserver::testing::ServerProcess server(files_.serverProfile, folder_ + "/server.log");
+  WriteServer("localhost", server.Port());
+  core::UnregisterOleClass(kAppServerClassName);
+  EXPECT_THROW(dm_->ConnectServer(), core::EOleException);
+  EXPECT_EQ(brokers_->ServerData().Count(), 0);
 }
 
 TEST_F(RadicalConnectionTest, AMissingConfigurationIsToldBeforeTheConnectionFails) {
