@@ -108,7 +108,10 @@ TEST_F(ShellProductTest, TheShellProgramStartsTheWindowAgainstTheServerProgram) 
   appserver::testing::ServerProcess server(files_.serverProfile, folder_ + "/server.log");
   PointClientAt("localhost", server.Port());
   int exitCode = -1;
-  std::string output = RunShell("--user planner --company DEMO --database ORMDEMO", exitCode);
+  std::string output =
+      RunShell("--user planner --company DEMO --database ORMDEMO --password-file '" +
+                   appserver::DemoPasswordFile(files_, "planner") + "'",
+               exitCode);
   EXPECT_EQ(exitCode, 0) << output;
   EXPECT_NE(output.find("notify 256\n"), std::string::npos) << output;
   EXPECT_NE(output.find("notify 272\n"), std::string::npos) << output;
@@ -118,6 +121,15 @@ TEST_F(ShellProductTest, TheShellProgramStartsTheWindowAgainstTheServerProgram) 
   EXPECT_NE(output.find("connection: localhost " + std::to_string(server.Port()) + " connected"),
             std::string::npos)
       << output;
+}
+
+TEST_F(ShellProductTest, TheServerProgramRefusesTheShellWithoutThePassword) {
+  appserver::testing::ServerProcess server(files_.serverProfile, folder_ + "/server.log");
+  PointClientAt("localhost", server.Port());
+  int exitCode = -1;
+  std::string output = RunShell("--user planner --company DEMO --database ORMDEMO", exitCode);
+  EXPECT_EQ(exitCode, 1) << output;
+  EXPECT_NE(output.find("orm-shell: the module did not start: "), std::string::npos) << output;
 }
 
 TEST_F(ShellProductTest, AUserWithoutRightsIsRefusedWithAClearReport) {
