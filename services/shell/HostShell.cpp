@@ -1,5 +1,7 @@
 #include "services/shell/HostShell.h"
 
+#include <stdlib.h>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -47,6 +49,11 @@ THostShell::~THostShell() {
 void THostShell::CompleteSignIn() {
   THarrowIniC client;
   win::IniFile profile(client.IniFileName);
+  // The profile's user signs in with the profile's password file, unless one was given.
+  if (options_.user.empty() && win::GetEnvironmentVariable(kPasswordFileVariable).empty()) {
+    std::string passwordFile = profile.ReadString("Demo", "PasswordFile", "");
+    if (!passwordFile.empty()) setenv(kPasswordFileVariable, passwordFile.c_str(), 1);
+  }
   if (options_.user.empty()) options_.user = profile.ReadString("Demo", "UserID", "");
   if (options_.company.empty()) options_.company = profile.ReadString("Demo", "CompanyID", "");
   if (options_.database.empty()) options_.database = profile.ReadString("Demo", "DataBase", "");

@@ -15,6 +15,8 @@
 namespace shell {
 
 inline constexpr const char* kWorkManagerClass = "PallasWorkCenter.Manager";
+// Where the socket connections of this process find the user's password file.
+inline constexpr const char* kPasswordFileVariable = "ORM_MIDAS_PASSWORD_FILE";
 
 struct TShellOptions {
   // Who signs in; empty values come from the client profile's "Demo" section.

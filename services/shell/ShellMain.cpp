@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
       options.database = value;
     else if (name == "--password-file")
       // The user's password for the server program; the socket connections read it there.
-      setenv("ORM_MIDAS_PASSWORD_FILE", value.c_str(), 1);
+      setenv(shell::kPasswordFileVariable, value.c_str(), 1);
     else if (name == "--library")
       options.library = value;
     else if (name == "--query")
