@@ -89,7 +89,12 @@ int TBrokers::ShowMsg(const std::string& severity, const std::string& code, bool
   if (mode == 2) text = core::VarToStr(GBToBig5ByTable(text));
   if (converter && (converter->UICodePage() == "950" || converter->SystemCodePage() == "950"))
     text += "    ";
-  text = core::Format(text + " ", args);
+  try {
+    text = core::Format(text + " ", args);
+  } catch (const core::EConvertError&) {
+    // A message whose directives do not fit its arguments is still shown, unformatted.
+    text += " ";
+  }
 
   vcl::TMessageDialogRequest request;
   SeverityDialog dialog = DialogOfSeverity(severity);

@@ -95,6 +95,13 @@ TEST_F(BrokersTest, MessagesAreFormattedAndPaddedOnOtherCodePages) {
   EXPECT_EQ(LastDialog().text, "[TA001]将被覆盖, 继续吗?       ");
 }
 
+TEST_F(BrokersTest, AMessageWhoseDirectivesDoNotFitIsShownAsItIs) {
+  manager_->messages["I000030"] = "完成 100%, 共 %d 笔";
+  dialogs_->AnswerMessage(vcl::mrOk);
+  brokers_->ShowMsg("I", "000030");
+  EXPECT_EQ(LastDialog().text, "完成 100%, 共 %d 笔 ");
+}
+
 TEST_F(BrokersTest, AWarningTheUserCancelsAbortsOnlyWhenAsked) {
   dialogs_->AnswerMessage(vcl::mrCancel);
   EXPECT_EQ(brokers_->ShowMsg("W", "000021", false), vcl::mrCancel);
