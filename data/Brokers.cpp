@@ -160,7 +160,7 @@ bool TBrokers::CreateComObjects() {
     if (!hadValidator && IsObject(validator_)) {
       auto* owner = dynamic_cast<TBrokersOwner*>(Owner());
       try {
-        validator_.AsDispatch()->Put("ProductID", Variant(owner ? owner->ProductCode() : 3));
+        validator_.AsDispatch()->Put("ProductID", Variant(owner ? owner->HostProductCode() : 3));
       } catch (const std::exception&) {
         // A validator without an edition number works as the standard edition.
       }

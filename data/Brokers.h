@@ -30,7 +30,7 @@ class TBrokersOwner {
   // Runs after every message the brokers showed; empty unless a window needs it.
   virtual void AfterMessage() {}
   // The host's edition number, handed to the validator.
-  virtual int32_t ProductCode() const = 0;
+  virtual int32_t HostProductCode() const = 0;
 };
 
 enum class TPublicComponent {

@@ -173,7 +173,7 @@ bool TfrmRadical::Start(const Variant& startParams) {
   } else {
     StartExtra = core::VarArrayCreate({0, 3});
   }
-  ProductCode_ = Brokers->GetProductID();
+  ProductCode = Brokers->GetProductID();
   InitSettings();
   Brokers->UserID = core::VarToStr(params[0]);
   Brokers->CompanyID = core::VarToStr(params[1]);
@@ -182,7 +182,7 @@ bool TfrmRadical::Start(const Variant& startParams) {
   Brokers->CreateComObjects();
   Brokers->LoadSysInfo();
   std::string title = Brokers->ProgramTitle();
-  if (ProductCode_ == 5) title += "-普及版";
+  if (ProductCode == 5) title += "-普及版";
   SetCaption(title + "[" + Brokers->SysValue("Kelt002") + "]");
   SetTranslator(Brokers->WorkManager);
   ConnectDataModule();

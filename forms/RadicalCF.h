@@ -64,7 +64,7 @@ class TfrmRadical : public TKeltForm, public TBrokersOwner {
   TdmRadical* DataModule = nullptr;
   uint8_t SqlType = 0;
   core::Variant StartExtra;
-  int32_t ProductCode_ = 3;
+  int32_t ProductCode = 3;
   std::string StartQuery;
   uint8_t StartMode = 0;
   std::string ReportName;
@@ -101,7 +101,7 @@ class TfrmRadical : public TKeltForm, public TBrokersOwner {
   virtual void GetHelpTopic(const std::string& base, std::string& topic);
   void AfterMessage() override {}
 
-  int32_t ProductCode() const override { return ProductCode_; }
+  int32_t HostProductCode() const override { return ProductCode; }
   std::string ProgramCode();
   // Parses the server's rights string and group list into Rights and GroupList.
   void ParseRights(const std::string& rights, const std::string& groupList);

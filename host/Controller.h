@@ -19,7 +19,8 @@
 //   112   8  Form                           -- TDLLMTCtrller from here on
 //   120  32  SavedOnShow, 152 SavedOnHide, 184 SavedOnDestroy, 216 SavedOnClose
 //   248      end of TDLLMTCtrller
-// A new controller has every field zero, nil or unassigned.
+// A new controller has every field zero, nil or unassigned. Texts are UTF-8, as everywhere in
+// this process.
 #include <cstdint>
 #include <functional>
 #include <string>

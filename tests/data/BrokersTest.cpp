@@ -23,7 +23,7 @@ class TOwnerForm : public vcl::TForm, public TBrokersOwner {
     d.Self().Set("Caption", "MRP计划维护[演示电子]");
     d.Add(KeltConverter, "KeltConverter");
   }
-  int32_t ProductCode() const override { return 5; }
+  int32_t HostProductCode() const override { return 5; }
   void AfterMessage() override { ++afterMessages; }
   TCodeConverter* KeltConverter = nullptr;
   int afterMessages = 0;

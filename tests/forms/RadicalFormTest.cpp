@@ -151,7 +151,7 @@ TEST_F(RadicalFormTest, StartTakesTheHostContextAndBuildsTheCaption) {
   EXPECT_EQ(window_->ReportName, "ORMR06");
   EXPECT_EQ(window_->DataBaseName, "ORMDEMO");
   EXPECT_EQ(window_->LangType, "CHT");
-  EXPECT_EQ(window_->ProductCode(), 3);
+  EXPECT_EQ(window_->ProductCode, 3);
   EXPECT_TRUE(window_->Converted);
   EXPECT_EQ(window_->Translator().AsDispatch(), manager_);
   EXPECT_TRUE(dialogs_->Shown().empty());
@@ -163,7 +163,7 @@ TEST_F(RadicalFormTest, ThePopularEditionIsNamedInTheCaption) {
   EXPECT_EQ(window_->Caption(), "MRP计划维护-普及版[演示电子有限公司]");
   manager_->productID = Variant();  // the edition cannot be read: no suffix
   ASSERT_TRUE(window_->Start(StartArray()));
-  EXPECT_EQ(window_->ProductCode(), 3);
+  EXPECT_EQ(window_->ProductCode, 3);
   EXPECT_EQ(window_->Caption(), "MRP计划维护[演示电子有限公司]");
 }
 
