@@ -10,6 +10,7 @@
 #include "platform/vcl/Forms.h"
 #include "services/appserver/ServerObject.h"
 #include "services/shell/HostShell.h"
+#include "services/workcenter/WorkManager.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
   vcl::TApplication app;
   // 127.0.0.1 runs the application server inside this process, over this installation.
   appserver::RegisterInstalledServerClass();
+  workcenter::RegisterInstalledWorkManagerClass();
   signal(SIGINT, [](int) { stopRequested = true; });
   signal(SIGTERM, [](int) { stopRequested = true; });
   app.OnIdle = vcl::TIdleEvent::Handler([&app](core::TObject*, bool&) {

@@ -7,7 +7,7 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/win/System.h"
-#include "tests/data/FakeWorkManager.h"
+#include "tests/data/BrokerFixtures.h"
 
 namespace {
 
@@ -39,9 +39,9 @@ class BrokersTest : public ::testing::Test {
     brokers_->CompanyID = "DEMO";
     brokers_->DataBase = "ORMDEMO";
     brokers_->ProgramID = "ORMANDX06";
-    manager_->messages["E000015"] = "找不到安装信息";
-    manager_->messages["W000021"] = "[%s]将被覆盖, 继续吗?";
-    brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
+    wm_.messages["E000015"] = "找不到安装信息";
+    wm_.messages["W000021"] = "[%s]将被覆盖, 继续吗?";
+    brokers_->WorkManager = wm_.Object();
   }
   void TearDown() override {
     form_->Free();
@@ -53,7 +53,7 @@ class BrokersTest : public ::testing::Test {
   vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
   TOwnerForm* form_ = nullptr;
   TBrokers* brokers_ = nullptr;
-  std::shared_ptr<fakes::FakeWorkManager> manager_ = std::make_shared<fakes::FakeWorkManager>();
+  brokertest::ScriptedWorkManager wm_;
 };
 
 TEST_F(BrokersTest, EachSeverityShowsItsDialogTypeAndButtons) {
@@ -71,7 +71,7 @@ TEST_F(BrokersTest, EachSeverityShowsItsDialogTypeAndButtons) {
       {"X", TMsgDlgType::mtCustom, vcl::mbOKOnly},
   };
   for (const Case& c : cases) {
-    manager_->messages[std::string(c.severity) + "000001"] = "库存不足";
+    wm_.messages[std::string(c.severity) + "000001"] = "库存不足";
     dialogs_->AnswerMessage(vcl::mrOk);
     EXPECT_EQ(brokers_->ShowMsg(c.severity, "000001"), vcl::mrOk);
     EXPECT_EQ(LastDialog().type, c.type) << c.severity;
@@ -96,7 +96,7 @@ TEST_F(BrokersTest, MessagesAreFormattedAndPaddedOnOtherCodePages) {
 }
 
 TEST_F(BrokersTest, AMessageWhoseDirectivesDoNotFitIsShownAsItIs) {
-  manager_->messages["I000030"] = "完成 100%, 共 %d 笔";
+  wm_.messages["I000030"] = "完成 100%, 共 %d 笔";
   dialogs_->AnswerMessage(vcl::mrOk);
   brokers_->ShowMsg("I", "000030");
   EXPECT_EQ(LastDialog().text, "完成 100%, 共 %d 笔 ");
@@ -121,7 +121,7 @@ TEST_F(BrokersTest, WithoutAWorkManagerMessagesShowNoText) {
 }
 
 TEST_F(BrokersTest, ServiceObjectsComeFromTheWorkManagerInOrderWithTheProgramRow) {
-  manager_->validator->On("CheckValue", [](core::Params& p) {
+  wm_.validator->Answer("CheckValue", [](core::Params& p) {
     EXPECT_EQ(core::VarToStr(p[0]), "ADMMB");
     EXPECT_EQ(core::VarToStr(p[1]), "06");
     EXPECT_EQ(core::VarToStr(p[2]), "ORMDEMO");
@@ -132,11 +132,11 @@ TEST_F(BrokersTest, ServiceObjectsComeFromTheWorkManagerInOrderWithTheProgramRow
   });
   ASSERT_TRUE(brokers_->CreateComObjects());
   std::vector<std::string> order;
-  for (const fakes::FakeCall& c : manager_->calls)
-    if (c.method.rfind("Com_", 0) == 0) order.push_back(c.method);
+  for (const core::testing::RecordedCall& c : wm_.manager->Calls())
+    if (c.name.rfind("Com_", 0) == 0) order.push_back(c.name);
   EXPECT_EQ(order, (std::vector<std::string>{"Com_InputDate", "Com_VarManager", "Com_Validator",
                                              "Com_F2Window", "Com_Phrase", "Com_Counter"}));
-  EXPECT_EQ(manager_->validatorProductID, Variant(int32_t(5)));
+  EXPECT_EQ(wm_.validator->PutValue("ProductID"), Variant(int32_t(5)));
   EXPECT_EQ(brokers_->ProgramTitle(), "MRP计划维护");
   EXPECT_EQ(brokers_->PrintProgram(), " ORMR06 ");
   EXPECT_EQ(brokers_->TxnPair(), "TransManagerC.Class1;SRV1");
@@ -145,14 +145,14 @@ TEST_F(BrokersTest, ServiceObjectsComeFromTheWorkManagerInOrderWithTheProgramRow
   EXPECT_EQ(brokers_->SagrinIP, "10.0.0.5");
   // Objects already there are kept.
   ASSERT_TRUE(brokers_->CreateComObjects());
-  EXPECT_EQ(manager_->CallsOf("Com_Validator").size(), 1u);
+  EXPECT_EQ(wm_.manager->CallsOf("Com_Validator").size(), 1u);
 }
 
 TEST_F(BrokersTest, ComListChoosesWhichObjectsAreObtained) {
   brokers_->ComList =
       PublicComponent(TPublicComponent::pcValid) | PublicComponent(TPublicComponent::pcCounter);
   ASSERT_TRUE(brokers_->CreateComObjects());
-  EXPECT_TRUE(manager_->CallsOf("Com_F2Window").empty());
+  EXPECT_TRUE(wm_.manager->CallsOf("Com_F2Window").empty());
   EXPECT_TRUE(brokers_->F2Window().IsEmpty());
   EXPECT_FALSE(brokers_->Validator().IsEmpty());
 }
@@ -160,7 +160,7 @@ TEST_F(BrokersTest, ComListChoosesWhichObjectsAreObtained) {
 TEST_F(BrokersTest, AFailingWorkManagerBeepsThreeTimesAndGivesFalse) {
   int beeps = 0;
   win::SetBeepHandler([&] { ++beeps; });
-  manager_->Raise("Com_Validator", "server gone");
+  wm_.manager->Raise("Com_Validator", "server gone");
   EXPECT_FALSE(brokers_->CreateComObjects());
   EXPECT_EQ(beeps, 3);
   brokers_->WorkManager = Variant();
@@ -169,12 +169,13 @@ TEST_F(BrokersTest, AFailingWorkManagerBeepsThreeTimesAndGivesFalse) {
 }
 
 TEST_F(BrokersTest, SystemValuesLoadFromTheVariableManager) {
-  manager_->varManager->Answer(
-      "GetSysInfo", fakes::SysInfoArray({{"SYS001", "2"}, {"SYS002", "/"}, {"Kelt002", "演示"}}));
+  wm_.varManager->Answer(
+      "GetSysInfo",
+      brokertest::SysInfoArray({{"SYS001", "2"}, {"SYS002", "/"}, {"Kelt002", "演示"}}));
   EXPECT_FALSE(brokers_->LoadSysInfo());  // no variable manager yet
   brokers_->CreateComObjects();
   ASSERT_TRUE(brokers_->LoadSysInfo());
-  EXPECT_EQ(manager_->varManager->calls.at(0).args.at(0), Variant("DEMO"));
+  EXPECT_EQ(wm_.varManager->Calls().at(0).args.at(0), Variant("DEMO"));
   EXPECT_EQ(brokers_->Count(), 3);
   EXPECT_EQ(brokers_->SysValue("SYS002"), "/");
   std::string value = "kept";
@@ -213,23 +214,23 @@ TEST_F(BrokersTest, MissingServicesGiveTheirEmptyAnswers) {
 TEST_F(BrokersTest, LookupsSendElevenElementsAndReturnEveryChosenRow) {
   Variant rows = core::VarArrayOf(
       {core::VarArrayOf({"S01", "供应商一"}), core::VarArrayOf({"S02", "供应商二"})});
-  manager_->f2Window->Answer("F2GetData", rows);
-  manager_->productID = int32_t(5);
+  wm_.lookup->Answer("F2GetData", rows);
+  wm_.manager->Answer("ProductID", Variant(int32_t(5)));
   brokers_->CreateComObjects();
   Variant result;
   brokers_->F2GetData("PURMA", "01", core::VarArrayOf({"A"}), "S0", 1, 2, "reserved", 0, result);
   EXPECT_EQ(result, rows);
-  const Variant sent = manager_->f2Window->CallsOf("F2GetData").at(0).args.at(0);
+  const Variant sent = wm_.lookup->CallsOf("F2GetData").at(0).args.at(0);
   ASSERT_EQ(sent.ElementCount(), 11);
   EXPECT_EQ(sent,
             core::VarArrayOf({"PURMA", "01", core::VarArrayOf({"A"}), 1, "S0", "DEMO", "ORMDEMO",
                               int64_t(form_->Handle()), int32_t(1), 2, int32_t(5)}));
   brokers_->F2GetData("PURMA", "01", Variant(), "", 0, 0, Variant(), 77, result);
-  EXPECT_EQ(manager_->f2Window->CallsOf("F2GetData").at(1).args.at(0)[7], Variant(int64_t(77)));
+  EXPECT_EQ(wm_.lookup->CallsOf("F2GetData").at(1).args.at(0)[7], Variant(int64_t(77)));
 }
 
 TEST_F(BrokersTest, CodeChecksTurnEveryFailureIntoFalse) {
-  manager_->validator->On("CheckValue", [](core::Params& p) {
+  wm_.validator->Answer("CheckValue", [](core::Params& p) {
     if (core::VarToStr(p[3][0]) == "BAD") throw core::EOleException("broken query");
     bool found = core::VarToStr(p[3][0]) == "S01";
     if (found) p[4] = core::VarArrayOf({"S01", "供应商一", "RMB"});
@@ -255,7 +256,7 @@ TEST_F(BrokersTest, QueryMaxSeqSendsEveryKeyButTheLastFollowedByAnEmptyOne) {
   head.FieldByName("TA001")->SetAsString("P01");
   head.FieldByName("TA002")->SetAsString("20250106");
   int answers = 0;
-  manager_->validator->On("QueryMaxSeq", [&](core::Params& p) {
+  wm_.validator->Answer("QueryMaxSeq", [&](core::Params& p) {
     EXPECT_EQ(p[2], core::VarArrayOf({"P01", "20250106", ""}));
     EXPECT_EQ(core::VarToStr(p[4]), "ORMANDX06");
     EXPECT_EQ(core::VarToStr(p[5]), "ORMDEMO");
@@ -288,14 +289,14 @@ TEST_F(BrokersTest, PacketSizeComesFromServerDataCappedAtTwenty) {
 }
 
 TEST_F(BrokersTest, PhrasesDatesAndServerFunctions) {
-  manager_->phrase->On("GetPhrase2", [](core::Params& p) {
+  wm_.phrase->Answer("GetPhrase2", [](core::Params& p) {
     EXPECT_EQ(core::VarToStr(p[0]), "planner");
     if (core::VarToStr(p[3]) == "none") return Variant(int32_t(-1));
     p[3] = "急料, 优先采购";
     return Variant(int32_t(0));
   });
-  manager_->inputDay->Answer("ShowInputDay", "20250113");
-  manager_->counter->On("GETCOUNTER", [](core::Params& p) {
+  wm_.datePicker->Answer("ShowInputDay", "20250113");
+  wm_.counter->Answer("GETCOUNTER", [](core::Params& p) {
     EXPECT_EQ(p[2], core::VarArrayOf({"DEMO", "ORMDEMO"}));
     return Variant(core::VarToStr(p[0]) + ":" + core::VarToStr(p[1]));
   });
@@ -303,32 +304,31 @@ TEST_F(BrokersTest, PhrasesDatesAndServerFunctions) {
   EXPECT_EQ(brokers_->GetPhrase("急"), "急料, 优先采购");
   EXPECT_EQ(brokers_->GetPhrase("none"), "");
   EXPECT_EQ(brokers_->ShowInputDay(1, "20250106"), "20250113");
-  EXPECT_EQ(manager_->inputDay->calls.at(0).args.at(0),
-            core::VarArrayOf({1, "20250106", "ORMDEMO"}));
+  EXPECT_EQ(wm_.datePicker->Calls().at(0).args.at(0), core::VarArrayOf({1, "20250106", "ORMDEMO"}));
   EXPECT_EQ(brokers_->GetCounter("Calendar", "X"), Variant("Calendar:X"));
 }
 
 TEST_F(BrokersTest, ExecWorkPassesTheUserContextAndDefaultOptions) {
-  manager_->On("ExecWork", [](core::Params& p) {
+  wm_.manager->Answer("ExecWork", [](core::Params& p) {
     p[4] = "output";
     return Variant(int32_t(p[2].IsArray() && p[2][1] == Variant(int32_t(4)) ? 0 : 1));
   });
   Variant out = "old";
   EXPECT_EQ(brokers_->ExecWork("ORMI01", "args", Variant(), out), 0);
   EXPECT_EQ(out, Variant("output"));
-  const fakes::FakeCall call = manager_->CallsOf("ExecWork").at(0);
+  const core::testing::RecordedCall call = wm_.manager->CallsOf("ExecWork").at(0);
   EXPECT_EQ(call.args.at(0),
             core::VarArrayOf({"planner", "DEMO", "ORMI01", int64_t(form_->Handle())}));
   EXPECT_EQ(call.args.at(3), Variant(int32_t(2)));
   EXPECT_EQ(brokers_->ExecWork("ORMI01", "", core::VarArrayOf({0, 0, Variant()}), out), 1);
   brokers_->ExecWorkItem("ITEM", "extra");
-  EXPECT_EQ(manager_->CallsOf("ExecWork").at(2).args.at(2), core::VarArrayOf({6, 0, "extra"}));
+  EXPECT_EQ(wm_.manager->CallsOf("ExecWork").at(2).args.at(2), core::VarArrayOf({6, 0, "extra"}));
 }
 
 TEST_F(BrokersTest, ApprovalJobAnswersChooseTheirMessages) {
   std::vector<Variant> answers = {int32_t(0), int32_t(1), int32_t(2), int32_t(9)};
   size_t next = 0;
-  manager_->counter->On("GETCOUNTER", [&](core::Params& p) {
+  wm_.counter->Answer("GETCOUNTER", [&](core::Params& p) {
     const Variant& outer = p[1][0];
     EXPECT_EQ(outer.ElementCount(), 11);
     EXPECT_EQ(outer[4].ElementCount(), 15);
@@ -336,9 +336,9 @@ TEST_F(BrokersTest, ApprovalJobAnswersChooseTheirMessages) {
     EXPECT_EQ(core::VarToStr(p[0]), "INSERTSGJOB");
     return answers.at(next++);
   });
-  manager_->messages["I200007"] = "已送审";
-  manager_->messages["E200128"] = "送审失败";
-  manager_->messages["E200129"] = "已在审核中";
+  wm_.messages["I200007"] = "已送审";
+  wm_.messages["E200128"] = "送审失败";
+  wm_.messages["E200129"] = "已在审核中";
   brokers_->CreateComObjects();
   std::vector<Variant> values(12, Variant("v"));
   values[1] = "P1";

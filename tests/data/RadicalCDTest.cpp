@@ -10,7 +10,7 @@
 #include "platform/win/Registry.h"
 #include "services/appserver/DemoData.h"
 #include "services/appserver/ServerObject.h"
-#include "tests/data/FakeWorkManager.h"
+#include "tests/data/BrokerFixtures.h"
 #include "tests/services/appserver/AppServerFixture.h"
 #include "tests/services/appserver/ServerProcess.h"
 
@@ -36,8 +36,8 @@ class RadicalConnectionTest : public ::testing::Test {
     brokers_->UserID = "planner";
     brokers_->CompanyID = "DEMO";
     brokers_->DataBase = "ORMDEMO";
-    manager_->messages["E000015"] = "找不到安装信息";
-    brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
+    wm_.messages["E000015"] = "找不到安装信息";
+    brokers_->WorkManager = wm_.Object();
     dm_ = vcl::Create<TdmRadical>(owner_);
     dm_->Brokers = brokers_;
   }
@@ -60,7 +60,7 @@ class RadicalConnectionTest : public ::testing::Test {
   vcl::TForm* owner_ = nullptr;
   TBrokers* brokers_ = nullptr;
   TdmRadical* dm_ = nullptr;
-  std::shared_ptr<fakes::FakeWorkManager> manager_ = std::make_shared<fakes::FakeWorkManager>();
+  brokertest::ScriptedWorkManager wm_;
 };
 
 TEST_F(RadicalConnectionTest, LoopbackAddressRunsTheServerInThisProcess) {
@@ -119,7 +119,7 @@ TEST_F(RadicalConnectionTest, AMissingConfigurationIsToldBeforeTheConnectionFail
 
 TEST_F(RadicalConnectionTest, ServerlessProfileReportsItsOwnCode) {
   std::ofstream(files_.clientProfile) << "[Server Information]\nComputerName=;\n";
-  manager_->messages["E000016"] = "没有设定服务器";
+  wm_.messages["E000016"] = "没有设定服务器";
   dialogs_->AnswerMessage(vcl::mrOk);
   EXPECT_ANY_THROW(dm_->ConnectServer());
   EXPECT_EQ(dialogs_->MessageTexts(), std::vector<std::string>{"没有设定服务器 "});

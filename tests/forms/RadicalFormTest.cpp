@@ -17,7 +17,7 @@
 #include "platform/vcl/testing/UserDriver.h"
 #include "platform/win/System.h"
 #include "tests/common/Installation.h"
-#include "tests/data/FakeWorkManager.h"
+#include "tests/data/BrokerFixtures.h"
 
 namespace {
 
@@ -82,17 +82,17 @@ class RadicalFormTest : public Installation {
     WriteFile("D:\\App\\HarrowC.ini", "[Client Components]\r\nLangType=CHT\r\n");
     win::SetModuleFileName("/opt/app/Ormandx06C.so");
     dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
-    manager_->messages["E000004"] = "您没有此程序的权限";
-    manager_->messages["E000038"] = "启动参数不足";
-    manager_->validator->On("CheckValue", [](core::Params& p) {
+    wm_.messages["E000004"] = "您没有此程序的权限";
+    wm_.messages["E000038"] = "启动参数不足";
+    wm_.validator->Answer("CheckValue", [](core::Params& p) {
       p[4] = core::VarArrayOf({"MRP计划维护", " ORMR06 ", "", "", "", "", ""});
       return Variant(true);
     });
-    manager_->varManager->Answer(
-        "GetSysInfo",
-        fakes::SysInfoArray({{"SYS001", "2"}, {"SYS002", "/"}, {"Kelt002", "演示电子有限公司"}}));
+    wm_.varManager->Answer(
+        "GetSysInfo", brokertest::SysInfoArray(
+                          {{"SYS001", "2"}, {"SYS002", "/"}, {"Kelt002", "演示电子有限公司"}}));
     window_ = vcl::Create<TLookupWindow>(nullptr);
-    window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
+    window_->Brokers->WorkManager = wm_.Object();
   }
   void TearDown() override {
     if (window_) window_->Free();
@@ -112,7 +112,7 @@ class RadicalFormTest : public Installation {
   vcl::TApplication app_;
   vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
   vcl::testing::TUserDriver driver_{app_};
-  std::shared_ptr<fakes::FakeWorkManager> manager_ = std::make_shared<fakes::FakeWorkManager>();
+  brokertest::ScriptedWorkManager wm_;
   TLookupWindow* window_ = nullptr;
 };
 
@@ -153,15 +153,15 @@ TEST_F(RadicalFormTest, StartTakesTheHostContextAndBuildsTheCaption) {
   EXPECT_EQ(window_->LangType, "CHT");
   EXPECT_EQ(window_->ProductCode, 3);
   EXPECT_TRUE(window_->Converted);
-  EXPECT_EQ(window_->Translator().AsDispatch(), manager_);
+  EXPECT_EQ(window_->Translator().AsDispatch(), wm_.manager);
   EXPECT_TRUE(dialogs_->Shown().empty());
 }
 
 TEST_F(RadicalFormTest, ThePopularEditionIsNamedInTheCaption) {
-  manager_->productID = int32_t(5);
+  wm_.manager->Answer("ProductID", Variant(int32_t(5)));
   ASSERT_TRUE(window_->Start(StartArray()));
   EXPECT_EQ(window_->Caption(), "MRP计划维护-普及版[演示电子有限公司]");
-  manager_->productID = Variant();  // the edition cannot be read: no suffix
+  wm_.manager->Raise("ProductID", "no edition");  // the edition cannot be read: no suffix
   ASSERT_TRUE(window_->Start(StartArray()));
   EXPECT_EQ(window_->ProductCode, 3);
   EXPECT_EQ(window_->Caption(), "MRP计划维护[演示电子有限公司]");
@@ -242,7 +242,7 @@ TEST_F(RadicalFormTest, HelpNeedsAnInventoryAccountingOrManufacturingProgram) {
   StartAndShow();
   win::SetModuleFileName("/opt/app/DEF07X.dll");
   driver_.PressKey(vcl::VK_F1);
-  EXPECT_TRUE(manager_->CallsOf("CallHelp").empty());
+  EXPECT_TRUE(wm_.manager->CallsOf("CallHelp").empty());
 
   win::SetModuleFileName("/opt/app/ORMI12C.so");
   driver_.Focus(*window_->edFirst);
@@ -252,7 +252,7 @@ TEST_F(RadicalFormTest, HelpNeedsAnInventoryAccountingOrManufacturingProgram) {
   window_->cdsMain->CreateDataSet();
   driver_.Focus(*window_->gdBody);
   driver_.PressKey(vcl::VK_F1);
-  auto calls = manager_->CallsOf("CallHelp");
+  auto calls = wm_.manager->CallsOf("CallHelp");
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].args[0], core::VarArrayOf({"ORM", "11120000"}));
   EXPECT_EQ(calls[1].args[0], core::VarArrayOf({"ORM", "11121001"}));  // a field of cdsMain
@@ -314,15 +314,14 @@ TEST_F(RadicalFormTest, CtrlAltVOpensTheModuleFilesProperties) {
 TEST_F(RadicalFormTest, ALookupOfThreeRowsFillsThreeRecordsAndAppendsABlankOne) {
   StartAndShow();
   window_->cdsMain->CreateDataSet();
-  manager_->f2Window->Answer("F2GetData",
-                             core::VarArrayOf({core::VarArrayOf({"S01", "供应商一", "x"}),
-                                               core::VarArrayOf({"S02", "供应商二", "y"}),
-                                               core::VarArrayOf({"S03", "供应商三", "z"})}));
+  wm_.lookup->Answer("F2GetData", core::VarArrayOf({core::VarArrayOf({"S01", "供应商一", "x"}),
+                                                    core::VarArrayOf({"S02", "供应商二", "y"}),
+                                                    core::VarArrayOf({"S03", "供应商三", "z"})}));
   window_->cdsMain->Append();
   driver_.TypeInto(*window_->edTB001, "S0");
   window_->LookupFields(window_->cdsMain->FieldByName("TB001"), "TB001,TB002,NOFIELD", "PURMA",
                         "01", Variant(), 1, 0);
-  const Variant request = manager_->f2Window->CallsOf("F2GetData").at(0).args.at(0);
+  const Variant request = wm_.lookup->CallsOf("F2GetData").at(0).args.at(0);
   EXPECT_EQ(request[4], Variant("S0"));  // the text being typed
   EXPECT_EQ(request[3], Variant(int32_t(1)));
   db::TClientDataSet& rows = *window_->cdsMain;
@@ -336,8 +335,7 @@ TEST_F(RadicalFormTest, ALookupOfThreeRowsFillsThreeRecordsAndAppendsABlankOne) 
   EXPECT_EQ(seen, (std::vector<std::string>{"S01/供应商一", "S02/供应商二", "S03/供应商三", "/"}));
 
   // One row fills the current record only, the grid's editor of TB002 included.
-  manager_->f2Window->Answer("F2GetData",
-                             core::VarArrayOf({core::VarArrayOf({"S04", "供应商四"})}));
+  wm_.lookup->Answer("F2GetData", core::VarArrayOf({core::VarArrayOf({"S04", "供应商四"})}));
   rows.Last();
   rows.Edit();
   window_->LookupFields(rows.FieldByName("TB001"), "TB001,TB002", "PURMA", "01", Variant(), 0, 0);
@@ -351,8 +349,8 @@ TEST_F(RadicalFormTest, ALookupThatFailsWhileFillingIsLoggedAndShown) {
   window_->cdsMain->CreateDataSet();
   window_->cdsMain->BeforePost = core::Event<db::TDataSet*>::Handler(
       [](db::TDataSet*) { throw core::EDatabaseError("Key violation"); });
-  manager_->f2Window->Answer(
-      "F2GetData", core::VarArrayOf({core::VarArrayOf({"S01"}), core::VarArrayOf({"S02"})}));
+  wm_.lookup->Answer("F2GetData",
+                     core::VarArrayOf({core::VarArrayOf({"S01"}), core::VarArrayOf({"S02"})}));
   window_->cdsMain->Append();
   window_->onF2 = [this] {
     window_->LookupField(window_->cdsMain->FieldByName("TB001"), "PURMA", "01", Variant());
@@ -379,7 +377,7 @@ TEST_F(RadicalFormTest, NoLookupWindowLeavesTheRecordAlone) {
 }
 
 TEST_F(RadicalFormTest, APickedPhraseIsWrittenPastReadOnly) {
-  manager_->phrase->On("GetPhrase2", [](core::Params& p) {
+  wm_.phrase->Answer("GetPhrase2", [](core::Params& p) {
     if (core::VarToStr(p[3]) == "nothing") return Variant(int32_t(-1));
     p[3] = core::VarToStr(p[3]) + "急料, 优先采购";
     return Variant(int32_t(0));
@@ -413,12 +411,12 @@ TEST_F(RadicalFormTest, RebindingPointsControlsAtTheDataSourceOfTheSameName) {
 }
 
 TEST_F(RadicalFormTest, RunProgramExplainsANegativeResultWithTheProgramsName) {
-  manager_->On("ExecWork", [](core::Params& p) {
+  wm_.manager->Answer("ExecWork", [](core::Params& p) {
     EXPECT_EQ(p[2], core::VarArrayOf({0, 0, Variant()}));
     return Variant(int32_t(core::VarToStr(p[0][2]) == "ORMI01" ? 7 : -5));
   });
   std::vector<std::string> sql;
-  manager_->counter->On("GETCOUNTER", [&sql](core::Params& p) {
+  wm_.counter->Answer("GETCOUNTER", [&sql](core::Params& p) {
     sql.push_back(core::VarToStr(p[1][0]));
     EXPECT_EQ(p[1][1], Variant("MB002"));
     EXPECT_EQ(p[1][3], Variant("N"));
@@ -450,8 +448,8 @@ TEST_F(RadicalFormTest, EveryNegativeResultHasItsText) {
                          "[P]程序发生不可预知的错误!",
                          ""};
   int next = -1;
-  manager_->On("ExecWork", [&next](core::Params&) { return Variant(int32_t(next)); });
-  manager_->counter->Answer("GETCOUNTER", Variant());
+  wm_.manager->Answer("ExecWork", [&next](core::Params&) { return Variant(int32_t(next)); });
+  wm_.counter->Answer("GETCOUNTER", Variant());
   ASSERT_TRUE(window_->Start(StartArray()));
   for (const char* text : texts) {
     dialogs_->AnswerMessage(vcl::mrOk);
@@ -485,10 +483,9 @@ class StandAloneTest : public RadicalFormTest {
 };
 
 TEST_F(StandAloneTest, ItCreatesTheWorkManagerConnectsAndStarts) {
-  core::ScopedOleClass managerClass("PallasWorkCenter.Manager",
-                                    [this] { return core::DispatchPtr(manager_); });
+  core::ScopedOleClass managerClass("PallasWorkCenter.Manager", [this] { return wm_.manager; });
   window_ = vcl::Create<TLookupWindow>(nullptr);
-  EXPECT_EQ(manager_->CallsOf("Connect").size(), 1u);
+  EXPECT_EQ(wm_.manager->CallsOf("Connect").size(), 1u);
   EXPECT_FALSE(window_->CloseOnPaint);
   EXPECT_EQ(window_->Brokers->UserID, "planner");
   EXPECT_EQ(window_->StartExtra.ElementCount(), 4);

@@ -9,7 +9,7 @@
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/win/System.h"
 #include "tests/common/Installation.h"
-#include "tests/data/FakeWorkManager.h"
+#include "tests/data/BrokerFixtures.h"
 
 namespace {
 
@@ -51,11 +51,11 @@ TEST_F(ModuleLibraryTest, TheLibraryExportsGetControllerAndNamesItsProgram) {
 }
 
 TEST_F(ModuleLibraryTest, AStartWithoutAServerIsExplainedAndLeavesTheWindowHidden) {
-  auto manager = std::make_shared<fakes::FakeWorkManager>();
-  manager->messages["E000016"] = "没有设定服务器";
-  manager->varManager->Answer("GetSysInfo", fakes::SysInfoArray({{"Kelt002", "演示"}}));
+  brokertest::ScriptedWorkManager wm;
+  wm.messages["E000016"] = "没有设定服务器";
+  wm.varManager->Answer("GetSysInfo", brokertest::SysInfoArray({{"Kelt002", "演示"}}));
   std::unique_ptr<TDLLBaseController> controller(getController_());
-  controller->HostWorkManager = Variant(core::DispatchPtr(manager));
+  controller->HostWorkManager = wm.Object();
   dialogs_->AnswerMessage(vcl::mrOk);
   EXPECT_THROW(controller->Start(core::VarArrayOf({"planner", "DEMO", "ORMDEMO", int32_t(0), ""})),
                midas::ESocketError);
