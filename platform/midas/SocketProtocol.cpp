@@ -67,9 +67,11 @@ size_t FrameReader::Missing() const {
   return needed > available ? needed - available : 1;
 }
 
-core::Variant DecodePayload(std::string_view payload) {
+core::Variant DecodePayload(std::string_view payload, size_t maxFrame) {
   try {
-    return core::DecodeVariant(payload);
+    return core::DecodeVariant(payload, core::DecodeBudget::ForFrameLimit(maxFrame));
+  } catch (const core::EVariantBudgetError& e) {
+    throw EFrameError(std::string("a frame was refused: ") + e.what());
   } catch (const core::Exception& e) {
     throw EFrameError(std::string("a frame does not hold a variant: ") + e.what());
   }
