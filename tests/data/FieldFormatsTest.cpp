@@ -8,6 +8,7 @@
 #include "data/RadicalCD.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Exceptions.h"
+#include "platform/core/Strings.h"
 #include "platform/vcl/DBClientDataSet.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "tests/data/FakeWorkManager.h"
@@ -695,6 +696,76 @@ TEST_F(FieldFormatsTest, StampingCountsChangesUpToNineHundredNinetyNine) {
   dm_->StampAuditFields(data_);
   EXPECT_EQ(Field("FLAG")->AsString(), "-1");
   data_->Post();
+}
+
+}  // namespace
+
+namespace {
+
+// A window whose converter shows Simplified texts in Traditional characters and stores them
+// back in Simplified ones.
+class TTraditionalWindow : public vcl::TForm, public TFormServices {
+  ORM_CLASS_NO_PROPERTIES(TTraditionalWindow, vcl::TForm)
+ public:
+  using vcl::TForm::TForm;
+  Variant TextToDisplay(const Variant& value) const override {
+    return core::StringReplaceAll(core::VarToStr(value), "计划", "計劃");
+  }
+  Variant TextFromDisplay(const Variant& value) const override {
+    return core::StringReplaceAll(core::VarToStr(value), "計劃", "计划");
+  }
+};
+
+TEST(InterfaceCodePageTexts, StringFieldsAndLabelsPassTheWindowsConverter) {
+  vcl::TApplication app;
+  vcl::testing::TScriptedDialogs::Install(app);
+  auto* window = vcl::Create<TTraditionalWindow>(nullptr);
+  auto* dm = vcl::Create<TdmRadical>(window);
+  auto* lines = new vcl::TwwClientDataSet(dm);
+  lines->FieldDefs().Add("TB030", db::TFieldType::String, 40);
+  lines->FieldDefs().Add("TB003", db::TFieldType::String, 8);
+  lines->FieldDefs().Add("TB022", db::TFieldType::Float);
+  lines->CreateDataSet();
+  lines->FieldByName("TB030")->SetDisplayLabel("计划备注");
+  lines->FieldByName("TB022")->SetDisplayLabel("计划数量");
+  ASSERT_TRUE(dm->BindEvent(lines->FieldByName("TB003"), "OnGetText", "DateFieldGetText"));
+  auto* plain = new db::TClientDataSet(dm);  // not a grid-package dataset: left alone
+  plain->FieldDefs().Add("NOTE", db::TFieldType::String, 40);
+  plain->CreateDataSet();
+  plain->FieldByName("NOTE")->SetDisplayLabel("计划");
+
+  dm->TranslateDataSetTexts();
+  EXPECT_FALSE(lines->ControlsDisabled());
+  EXPECT_EQ(lines->FieldByName("TB030")->DisplayLabel(), "計劃备注");
+  EXPECT_EQ(lines->FieldByName("TB022")->DisplayLabel(), "計劃数量");
+  EXPECT_FALSE(lines->FieldByName("TB022")->OnGetText);
+  EXPECT_EQ(plain->FieldByName("NOTE")->DisplayLabel(), "计划");
+
+  lines->Append();
+  lines->FieldByName("TB030")->SetText("月度計劃");  // typed in the display form
+  EXPECT_EQ(lines->FieldByName("TB030")->AsString(), "月度计划");
+  EXPECT_EQ(lines->FieldByName("TB030")->DisplayText(), "月度計劃");
+  // A string field that had a get-text handler keeps it, and takes DOSetText.
+  lines->FieldByName("TB003")->SetText("20240131");
+  EXPECT_EQ(lines->FieldByName("TB003")->AsString(), "20240131");
+  EXPECT_EQ(lines->FieldByName("TB003")->DisplayText(), "20240131");
+  lines->Cancel();
+  window->Free();
+}
+
+TEST(InterfaceCodePageTexts, WithoutAWindowTextsPassUnchanged) {
+  vcl::TApplication app;
+  auto* dm = vcl::Create<TdmRadical>(nullptr);
+  auto* lines = new vcl::TwwClientDataSet(dm);
+  lines->FieldDefs().Add("TB030", db::TFieldType::String, 40);
+  lines->CreateDataSet();
+  dm->TranslateDataSetTexts();
+  lines->Append();
+  lines->FieldByName("TB030")->SetText("計劃");
+  EXPECT_EQ(lines->FieldByName("TB030")->AsString(), "計劃");
+  EXPECT_EQ(lines->FieldByName("TB030")->DisplayText(), "計劃");
+  lines->Cancel();
+  dm->Free();
 }
 
 }  // namespace
