@@ -401,8 +401,8 @@ void TdmRadical::TranslateDataSetTexts() {
 
 namespace {
 
-// The lookup keys: the given array when it has elements, else [text]; every element in the
-// stored code page.
+// The lookup keys: the given array when it has elements, else (missing, empty or a text)
+// [text]; every element in the stored code page.
 Variant LookupKeys(const TFormServices& form, const Variant& params, const std::string& text) {
   Variant keys = params.IsArray() && params.ElementCount() > 0 ? params : core::VarArrayOf({text});
   for (int i = keys.LowBound(); i <= keys.HighBound(); ++i) keys[i] = form.TextFromDisplay(keys[i]);
@@ -422,10 +422,6 @@ bool FirstColumn(const Variant& rows, std::string& value) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 // How a code field takes its text: stored as typed, or found in the lookup window with the
 // query code given.
 struct TCodeEntry {
@@ -439,11 +435,9 @@ TCodeEntry EntryFor(const std::string& setting, const std::string& kind) {
   return {true, kind};
 }
 
-}  // namespace
-
 // Stores the typed code, or the code the lookup window gives for it.
-static void EnterCode(TdmRadical& dm, db::TField* sender, const std::string& text,
-                      const TCodeEntry& entry, const std::string& table, const Variant& params) {
+void EnterCode(TdmRadical& dm, db::TField* sender, const std::string& text, const TCodeEntry& entry,
+               const std::string& table, const Variant& params) {
   TFormServices& form = dm.Form();
   std::string stored = core::VarToStr(form.TextFromDisplay(text));
   if (!entry.lookup) {
@@ -457,14 +451,6 @@ static void EnterCode(TdmRadical& dm, db::TField* sender, const std::string& tex
   std::string chosen;
   sender->SetAsString(FirstColumn(rows, chosen) ? chosen : stored);
   sender->FocusControl();
-}
-
-namespace {
-
-bool NoParams(const Variant& params) {
-  return params.IsEmpty() || params.IsNull() ||
-         (!params.IsArray() && core::VarToStr(params).empty()) ||
-         (params.IsArray() && params.ElementCount() == 0);
 }
 
 std::string SysValueOf(const TBrokers* brokers, const std::string& name) {
@@ -482,7 +468,7 @@ void TdmRadical::CostFieldSetText(db::TField* sender, const std::string& text,
   }
   EnterCode(*this, sender, text,
             EntryFor(SysValueOf(Brokers, "SYS056"), kind.empty() ? "66" : kind),
-            table.empty() ? "ACTMA" : table, NoParams(params) ? Variant() : params);
+            table.empty() ? "ACTMA" : table, params);
 }
 
 void TdmRadical::CustomerFieldSetText(db::TField* sender, const std::string& text) {
@@ -525,7 +511,7 @@ void TdmRadical::BarCodeFieldSetText(db::TField* sender, const std::string& text
   // Only "1" to "3" enter a bar code; any other setting leaves the field as it was.
   if (setting != "1" && setting != "2" && setting != "3") return;
   EnterCode(*this, sender, text, EntryFor(setting, kind.empty() ? "63" : kind),
-            table.empty() ? "INVMB" : table, NoParams(params) ? Variant() : params);
+            table.empty() ? "INVMB" : table, params);
 }
 
 // ---- Code checks ---------------------------------------------------------------------------
