@@ -167,6 +167,9 @@ TEST_F(BaseDataModuleTest, TheMasterOpensWithTheServersTableKeysAndPacketSize) {
   EXPECT_EQ(dm_->MasterTable, "MRPTA");
   EXPECT_EQ(dm_->MasterKeys, "TA001,TA002");
   EXPECT_TRUE(dm_->IsLocalServer());
+  dm_->MIDAS->SetAddress("localhost");  // the same machine by name goes through the socket
+  EXPECT_FALSE(dm_->IsLocalServer());
+  dm_->MIDAS->SetAddress("127.0.0.1");
   int packet = dm_->cdsMain->PacketRecords();
   EXPECT_EQ(packet, std::min(20, std::stoi(brokers_->ServerData().Values("MAX_RECORD"))));
   EXPECT_EQ(dm_->cdsMain->RecordCount(), packet);
@@ -261,7 +264,8 @@ TEST_F(BaseDataModuleTest, TypedNumbersRoundByTheirFirstNumberClass) {
   ASSERT_NE(quantity, nullptr);
   EXPECT_EQ(quantity->DisplayFormat(), "#,##0.#######");
   EXPECT_EQ(quantity->EditFormat(), "##0.#######");
-  EXPECT_FALSE(dm_->cdsBody1->FieldByName("TB007")->OnSetText);
+  EXPECT_FALSE(dm_->cdsBody1->FieldByName("TB007")->OnSetText);  // not in a dataset of that name
+  EXPECT_FALSE(dm_->cdsBody1->FieldByName("TB008")->OnSetText);  // a data source is no dataset
 
   struct Case {
     const char* field;
