@@ -32,6 +32,7 @@ TdmBase::TdmBase(core::TComponent* owner) : TdmRadical(owner) {
   vcl::TDesigner d(this);
   d.Self().On("OnCreate", "DataModuleCreate").On("OnDestroy", "DataModuleDestroy");
   d.Add(cdsMain, "cdsMain")
+      .Set("RemoteServer", "MIDAS")
       .Set("PacketRecords", 20)
       .Set("FetchOnDemand", false)
       .On("AfterEdit", "cdsMainAfterEdit")
@@ -39,9 +40,7 @@ TdmBase::TdmBase(core::TComponent* owner) : TdmRadical(owner) {
       .On("BeforeScroll", "cdsMainBeforeScroll")
       .On("AfterScroll", "cdsMainAfterScroll")
       .On("OnNewRecord", "cdsMainNewRecord");
-  cdsMain->SetRemoteServer(MIDAS);
-  d.Add(dsMain, "dsMain");
-  dsMain->SetDataSet(cdsMain);
+  d.Add(dsMain, "dsMain").Set("DataSet", "cdsMain");
   d.Handler("DataModuleCreate", &TdmBase::DataModuleCreate);
   d.Handler("DataModuleDestroy", &TdmBase::DataModuleDestroy);
   d.Handler("cdsMainNewRecord", &TdmBase::cdsMainNewRecord);

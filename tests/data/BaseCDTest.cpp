@@ -10,11 +10,11 @@
 #include "platform/core/Exceptions.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
+#include "platform/vcl/testing/UserDriver.h"
 #include "platform/win/Registry.h"
 #include "services/appserver/DemoData.h"
 #include "services/appserver/ServerObject.h"
 #include "tests/data/FakeWorkManager.h"
-#include "tests/platform/vcldb/UserDriver.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -307,29 +307,27 @@ TEST_F(BaseDataModuleTest, ALineTypedInTheGridIsCheckedAgainstTheServer) {
   Connect();
   window_->gdBody1->SetDataSource(dm_->dsBody1);
   window_->Show();
-  vcldb_test::UserDriver user(*window_);
+  vcl::testing::TUserDriver user(app_);
   db::TClientDataSet& lines = *dm_->cdsBody1;
   ASSERT_FALSE(lines.IsEmpty());
   user.Focus(*window_->gdBody1);
   auto typeCell = [&](const char* field, const std::string& text) {
-    user.SelectColumn(*window_->gdBody1, field);
-    user.Type(text);
-
-    user.Press(vcl::VK_TAB);
+    ASSERT_TRUE(user.TypeIntoCell(*window_->gdBody1, field, text));
+    user.PressKey(vcl::VK_TAB);
   };
   auto value = [&](const char* field) { return lines.FieldByName(field)->AsString(); };
   const std::string date = value("TB004");
 
-  // The cell editor takes at most the field's eight characters: the company here writes
-  // dates without a separator.
-  dm_->DateSeparator = "";
+  // The window puts the date mask on the purchase date; the user types the digits and the
+  // mask adds the separators.
+  lines.FieldByName("TB004")->SetEditMask(dm_->DateFieldEditMask());
   // A day past the month's end is refused with the date message; the date stays.
   dialogs_->AnswerMessage(vcl::mrOk);
   typeCell("TB004", "20240230");
   ASSERT_FALSE(dialogs_->Shown().empty());
   EXPECT_EQ(dialogs_->Shown().back().text, "日期格式错误! ");
   EXPECT_EQ(value("TB004"), date);
-  user.Press(vcl::VK_ESCAPE);  // the refused text stays in the cell until the user drops it
+  user.PressKey(vcl::VK_ESCAPE);  // the refused text stays in the cell until the user drops it
   typeCell("TB004", "20240229");
   EXPECT_EQ(value("TB004"), "20240229");
   dm_->DateType = 3;
@@ -352,7 +350,7 @@ TEST_F(BaseDataModuleTest, ALineTypedInTheGridIsCheckedAgainstTheServer) {
   EXPECT_EQ(dialogs_->Shown().back().text, "[供应商]输入的资料不存在, 是否继续? ");
   EXPECT_EQ(dialogs_->Shown().back().type, vcl::TMsgDlgType::mtWarning);
   EXPECT_EQ(value("TB025"), supplier);
-  user.Press(vcl::VK_ESCAPE);
+  user.PressKey(vcl::VK_ESCAPE);
   dialogs_->AnswerMessage(vcl::mrOk);
   typeCell("TB025", "NOSUCH");
   EXPECT_EQ(value("TB025"), "NOSUCH");
