@@ -427,12 +427,8 @@ void TfrmRadical::PickPhrase(db::TField* field) {
 void TfrmRadical::RebindDataSources(db::TDataSource* dataSource) {
   for (core::TComponent* component : ComponentList()) {
     auto* current = dynamic_cast<db::TDataSource*>(GetObjectProp(component, "DataSource"));
-    if (!current || current == dataSource || !core::SameText(current->Name(), dataSource->Name()))
-      continue;
-    if (auto* aware = dynamic_cast<vcl::TDataAware*>(component))
-      aware->SetDataSource(dataSource);
-    else if (auto* grid = dynamic_cast<vcl::TwwDBGrid*>(component))
-      grid->SetDataSource(dataSource);
+    if (current && current != dataSource && core::SameText(current->Name(), dataSource->Name()))
+      core::SetObjectProp(component, "DataSource", dataSource);
   }
 }
 

@@ -16,10 +16,10 @@ static_assert(offsetof(TDLLBaseController, OnNotify) == 96);
 static_assert(sizeof(TDLLBaseController) == 112);
 static_assert(offsetof(TDLLMTCtrller, Form) == 112);
 static_assert(offsetof(TDLLMTCtrller, SavedOnShow) == 120);
-static_assert(offsetof(TDLLMTCtrller, SavedOnHide) == 152);
-static_assert(offsetof(TDLLMTCtrller, SavedOnDestroy) == 184);
-static_assert(offsetof(TDLLMTCtrller, SavedOnClose) == 216);
-static_assert(sizeof(TDLLMTCtrller) == 248);
+static_assert(offsetof(TDLLMTCtrller, SavedOnHide) == 184);
+static_assert(offsetof(TDLLMTCtrller, SavedOnDestroy) == 248);
+static_assert(offsetof(TDLLMTCtrller, SavedOnClose) == 312);
+static_assert(sizeof(TDLLMTCtrller) == 376);
 #pragma GCC diagnostic pop
 
 TDLLControllerClass DLLControllerClass = [] { return new TDLLMTCtrller(); };

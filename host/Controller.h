@@ -17,8 +17,8 @@
 //    96  16  OnNotify: code address, object -- "assigned" when the code address is set
 //   112      end of TDLLBaseController
 //   112   8  Form                           -- TDLLMTCtrller from here on
-//   120  32  SavedOnShow, 152 SavedOnHide, 184 SavedOnDestroy, 216 SavedOnClose
-//   248      end of TDLLMTCtrller
+//   120  64  SavedOnShow, 184 SavedOnHide, 248 SavedOnDestroy, 312 SavedOnClose (events)
+//   376      end of TDLLMTCtrller
 // A new controller has every field zero, nil or unassigned. Texts are UTF-8, as everywhere in
 // this process.
 #include <cstdint>
