@@ -14,7 +14,7 @@
 #include "platform/win/Registry.h"
 #include "services/appserver/DemoData.h"
 #include "services/appserver/ServerObject.h"
-#include "tests/data/FakeWorkManager.h"
+#include "services/workcenter/WorkManager.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -91,8 +91,7 @@ class TdmPlan : public TdmBase {
   db::TDataSource* dsBody1 = nullptr;
 };
 
-// The demo installation with its server in this process; the validator and the message
-// service answer from that server.
+// The demo installation with its server in this process and the work manager's services.
 class BaseDataModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -111,7 +110,10 @@ class BaseDataModuleTest : public ::testing::Test {
     brokers_->UserID = "planner";
     brokers_->CompanyID = "DEMO";
     brokers_->DataBase = "ORMDEMO";
-    ForwardServicesToTheServer();
+    // The work manager signs the installation's user in and hands out its services.
+    manager_ = std::make_shared<workcenter::WorkManager>(
+        workcenter::ReadWorkManagerSettings(files_.clientProfile));
+    manager_->Call("Connect");
     brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
     ASSERT_TRUE(brokers_->CreateComObjects());
     dm_ = vcl::Create<TdmPlan>(window_);
@@ -124,24 +126,6 @@ class BaseDataModuleTest : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  // Messages and code checks come from the application server's catalogue and query
-  // definitions, as the work manager's services answer them.
-  void ForwardServicesToTheServer() {
-    manager_->On("GetMessage", [this](core::Params& p) {
-      if (!Connected()) return Variant("");
-      return core::CallOn(dm_->AppServer, "GetMessage", {p[0], p[1]});
-    });
-    manager_->validator->On("CheckValue", [this](core::Params& p) {
-      if (!Connected()) return Variant(false);
-      Variant database = p[2], keys = p[3], row;
-      Variant found = core::CallOn(
-          dm_->AppServer, "CheckValue",
-          {p[0], p[1], core::Arg::ByRef(database), core::Arg::ByRef(keys), core::Arg::ByRef(row)});
-      p[4] = row;
-      return found;
-    });
-  }
-  bool Connected() const { return dm_ && dm_->AppServer.Type() == core::VarType::Dispatch; }
   void Connect() {
     ASSERT_TRUE(dm_->ConnectServer());
     brokers_->UserGroup = brokers_->ServerData().Values("USER_GROUP");
@@ -157,7 +141,7 @@ class BaseDataModuleTest : public ::testing::Test {
   TPlanWindow* window_ = nullptr;
   TBrokers* brokers_ = nullptr;
   TdmPlan* dm_ = nullptr;
-  std::shared_ptr<fakes::FakeWorkManager> manager_ = std::make_shared<fakes::FakeWorkManager>();
+  std::shared_ptr<workcenter::WorkManager> manager_;
 };
 
 TEST_F(BaseDataModuleTest, TheMasterOpensWithTheServersTableKeysAndPacketSize) {
