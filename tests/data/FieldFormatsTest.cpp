@@ -4,6 +4,8 @@
 // window, code checks that fill dependent fields, and the audit fields.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "common/CommonUtils.h"
 #include "data/RadicalCD.h"
 #include "platform/core/DateTime.h"
@@ -11,7 +13,7 @@
 #include "platform/core/Strings.h"
 #include "platform/vcl/DBClientDataSet.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
-#include "tests/data/FakeWorkManager.h"
+#include "tests/support/FakeWorkManager.h"
 
 namespace {
 
@@ -27,12 +29,17 @@ class FieldFormatsTest : public ::testing::Test {
     brokers_->CompanyID = "DEMO";
     brokers_->UserGroup = "PLN";
     brokers_->DataBase = "ORMDEMO";
-    manager_->messages = {{"E000005", "日期格式错误!"},
-                          {"E100002", "月份格式错误!"},
-                          {"E100187", "时间格式错误!"},
-                          {"E000001", "[%s]输入的资料不存在!"},
-                          {"W000004", "[%s]输入的资料不存在, 是否继续?"}};
-    brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
+    wm_.manager->Answer("GetMessage", [](core::Params& p) {
+      static const std::map<std::string, std::string> texts = {
+          {"E000005", "日期格式错误!"},
+          {"E100002", "月份格式错误!"},
+          {"E100187", "时间格式错误!"},
+          {"E000001", "[%s]输入的资料不存在!"},
+          {"W000004", "[%s]输入的资料不存在, 是否继续?"}};
+      auto it = texts.find(core::VarToStr(p[0]) + core::VarToStr(p[1]));
+      return Variant(it == texts.end() ? "" : it->second);
+    });
+    brokers_->WorkManager = Variant(core::DispatchPtr(wm_.manager));
     ASSERT_TRUE(brokers_->CreateComObjects());
     dm_ = vcl::Create<TdmRadical>(owner_);
     dm_->Brokers = brokers_;
@@ -107,7 +114,7 @@ class FieldFormatsTest : public ::testing::Test {
   TBrokers* brokers_ = nullptr;
   TdmRadical* dm_ = nullptr;
   vcl::TwwClientDataSet* data_ = nullptr;
-  std::shared_ptr<fakes::FakeWorkManager> manager_ = std::make_shared<fakes::FakeWorkManager>();
+  testsupport::FakeWorkManager wm_;
 };
 
 TEST_F(FieldFormatsTest, StoredDatesShowInEveryTypeAndSeparator) {
@@ -405,14 +412,11 @@ class CodeEntryTest : public FieldFormatsTest {
  protected:
   void SetUp() override {
     FieldFormatsTest::SetUp();
-    manager_->f2Window->On("F2GetData", [this](core::Params& p) {
-      return lookupAnswer.IsEmpty() ? Variant() : lookupAnswer;
-      (void)p;
-    });
+    wm_.lookup->Answer("F2GetData", [this](core::Params&) { return lookupAnswer; });
   }
   // The array the lookup window was called with last.
   Variant LastLookup() const {
-    auto calls = manager_->f2Window->CallsOf("F2GetData");
+    auto calls = wm_.lookup->CallsOf("F2GetData");
     return calls.empty() ? Variant() : calls.back().args[0];
   }
   Variant lookupAnswer;
@@ -441,7 +445,7 @@ TEST_F(CodeEntryTest, TheSystemValueChoosesBetweenTypedCodeAndLookup) {
                           : handler == "provider" ? "SYS055"
                                                   : "SYS053";
     brokers_->SetSysValue(setting, c.setting);
-    manager_->f2Window->calls.clear();
+    wm_.lookup->ClearCalls();
     db::TField* code = Field("CODE");
     code->SetAsString("");
     if (handler == "cost") dm_->CostFieldSetText(code, "s0", "", "", Variant());
@@ -472,10 +476,10 @@ TEST_F(CodeEntryTest, LookupKeysNothingChosenAndEmptyText) {
   dm_->CostFieldSetText(code, "C2", "", "", "");
   EXPECT_EQ(LastLookup()[2][0].AsString(), "C2");
   // An empty text stores '' without asking.
-  manager_->f2Window->calls.clear();
+  wm_.lookup->ClearCalls();
   dm_->CostFieldSetText(code, "", "", "", Variant());
   EXPECT_EQ(code->AsString(), "");
-  EXPECT_TRUE(manager_->f2Window->calls.empty());
+  EXPECT_EQ(wm_.lookup->CountOf("F2GetData"), 0u);
 }
 
 TEST_F(CodeEntryTest, BarCodesOutsideTheSettingsLeaveTheFieldAndKindTwoAsksItemBarCodes) {
@@ -484,7 +488,7 @@ TEST_F(CodeEntryTest, BarCodesOutsideTheSettingsLeaveTheFieldAndKindTwoAsksItemB
   brokers_->SetSysValue("SYS053", "5");
   dm_->BarCodeFieldSetText(code, "4711", "", "", Variant());
   EXPECT_EQ(code->AsString(), "OLD");
-  EXPECT_TRUE(manager_->f2Window->calls.empty());
+  EXPECT_EQ(wm_.lookup->CountOf("F2GetData"), 0u);
 
   // With the bar-code kind "2" the item bar codes come first.
   Field("TAX")->SetAsString("2");
@@ -502,15 +506,16 @@ class CodeCheckTest : public FieldFormatsTest {
   void SetUp() override {
     FieldFormatsTest::SetUp();
     // Suppliers: S001 is known with its short name, currency and tax type.
-    manager_->validator->On("CheckValue", [](core::Params& p) {
+    wm_.validator->Answer("CheckValue", [](core::Params& p) {
       std::string key = core::VarToStr(p[3][p[3].LowBound()]);
       if (key != "S001") return Variant(false);
       p[4] = core::VarArrayOf({"供应商一", "NTD", "1"});
       return Variant(true);
     });
     Field("CODE")->SetDisplayLabel("供应商");
+    wm_.validator->ClearCalls();  // the program row read at start
   }
-  size_t ValidatorCalls() const { return manager_->validator->CallsOf("CheckValue").size(); }
+  size_t ValidatorCalls() const { return wm_.validator->CountOf("CheckValue"); }
 };
 
 TEST_F(CodeCheckTest, SeveritiesDecideWhatAMissDoes) {
@@ -552,16 +557,16 @@ TEST_F(CodeCheckTest, ParameterFormsBecomeKeyArrays) {
       {Variant(int32_t(7)), {"7"}}, {core::VarArrayOf({"A", "S001"}), {"A", "S001"}},
   };
   for (const Case& c : cases) {
-    manager_->validator->calls.clear();
+    wm_.validator->ClearCalls();
     dm_->CheckCode(code, "PURMA", "N", row, c.params, "01");
     ASSERT_EQ(ValidatorCalls(), 1u);
-    const Variant& keys = manager_->validator->calls[0].args[3];
+    const Variant keys = wm_.validator->LastCall("CheckValue").args[3];
     ASSERT_TRUE(keys.IsArray());
     std::vector<std::string> sent;
     for (int i = keys.LowBound(); i <= keys.HighBound(); ++i) sent.push_back(keys[i].AsString());
     EXPECT_EQ(sent, c.keys);
-    EXPECT_EQ(manager_->validator->calls[0].args[0].AsString(), "PURMA");
-    EXPECT_EQ(manager_->validator->calls[0].args[1].AsString(), "01");
+    EXPECT_EQ(wm_.validator->LastCall("CheckValue").args[0].AsString(), "PURMA");
+    EXPECT_EQ(wm_.validator->LastCall("CheckValue").args[1].AsString(), "01");
   }
 }
 
