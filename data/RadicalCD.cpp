@@ -18,6 +18,7 @@ TdmRadical::TdmRadical(core::TComponent* owner) : vcl::TDataModule(owner) {
   vcl::TDesigner d(this);
   d.Add(SOB, "SOB");
   d.Add(MIDAS, "MIDAS");
+  PublishFormatHandlers();
 }
 
 void TdmRadical::ReadServerAddress(std::string& address, int& port) {

@@ -477,3 +477,15 @@ Variant OwnerFromDisplay(core::TComponent* component, const Variant& value) {
   auto* form = component ? dynamic_cast<TKeltForm*>(component->Owner()) : nullptr;
   return form ? form->KeltConverter->FromDisplay(value) : value;
 }
+
+Variant TfrmRadical::TextToDisplay(const Variant& value) const {
+  return KeltConverter->ToDisplay(value);
+}
+
+Variant TfrmRadical::TextFromDisplay(const Variant& value) const {
+  return KeltConverter->FromDisplay(value);
+}
+
+int64_t TfrmRadical::FormWindowHandle() const {
+  return static_cast<int64_t>(const_cast<TfrmRadical*>(this)->Handle());
+}

@@ -12,6 +12,7 @@
 
 #include "data/Brokers.h"
 #include "data/DataDictionary.h"
+#include "data/FormServices.h"
 #include "data/RadicalCD.h"
 #include "forms/KeltForm.h"
 #include "platform/db/DataSource.h"
@@ -49,7 +50,7 @@ std::string ProgramCodeOfFile(const std::string& fileName);
 // Whether the module runs inside the host: its file is a library.
 bool IsLibrary(const std::string& fileName);
 
-class TfrmRadical : public TKeltForm, public TBrokersOwner {
+class TfrmRadical : public TKeltForm, public TBrokersOwner, public TFormServices {
   ORM_CLASS_NO_PROPERTIES(TfrmRadical, TKeltForm)
  public:
   explicit TfrmRadical(core::TComponent* owner);
@@ -102,6 +103,12 @@ class TfrmRadical : public TKeltForm, public TBrokersOwner {
   void AfterMessage() override {}
 
   int32_t HostProductCode() const override { return ProductCode; }
+  // What the window offers its data module.
+  std::string FormLanguage() const override { return LangType; }
+  std::string FormProfilePath() const override { return ProfilePath; }
+  core::Variant TextToDisplay(const core::Variant& value) const override;
+  core::Variant TextFromDisplay(const core::Variant& value) const override;
+  int64_t FormWindowHandle() const override;
   std::string ProgramCode();
   // Parses the server's rights string and group list into Rights and GroupList.
   void ParseRights(const std::string& rights, const std::string& groupList);
