@@ -48,6 +48,7 @@ bool TdmRadical::ConnectServer() {
   ReadServerAddress(address, port);
   MIDAS->SetConnected(false);
   MIDAS->SetAddress(address);
+  MIDAS->SetObjectBroker(nullptr);
   MIDAS->SetPort(port);
   if (!MIDAS->Connected()) {
     if (address == "127.0.0.1")

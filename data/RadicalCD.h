@@ -21,7 +21,7 @@ class TdmRadical : public vcl::TDataModule {
  public:
   explicit TdmRadical(core::TComponent* owner);
 
-  core::TComponent* SOB = nullptr;
+  midas::TSimpleObjectBroker* SOB = nullptr;
   midas::TSocketConnection* MIDAS = nullptr;
 
   int DateType = 1;

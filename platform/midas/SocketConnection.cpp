@@ -257,6 +257,19 @@ core::DispatchPtr SocketChannel::AppServer() {
 ORM_PROPERTIES(TSocketConnection, TCustomRemoteServer) {
   p.String("Address", &TSocketConnection::Address, &TSocketConnection::SetAddress);
   p.Integer("Port", &TSocketConnection::Port, &TSocketConnection::SetPort);
+  p.Object("ObjectBroker", &TSocketConnection::ObjectBroker, &TSocketConnection::SetObjectBroker);
+}
+
+void TSocketConnection::SetObjectBroker(TSimpleObjectBroker* broker) {
+  if (broker == objectBroker_) return;
+  if (objectBroker_) RemoveFreeNotification(objectBroker_);
+  objectBroker_ = broker;
+  if (objectBroker_) FreeNotification(objectBroker_);
+}
+
+void TSocketConnection::Notification(core::TComponent* component, Operation operation) {
+  TCustomRemoteServer::Notification(component, operation);
+  if (operation == Operation::Remove && component == objectBroker_) objectBroker_ = nullptr;
 }
 
 TSocketConnection::TSocketConnection(core::TComponent* owner) : TCustomRemoteServer(owner) {}

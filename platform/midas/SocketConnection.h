@@ -76,11 +76,23 @@ class SocketChannel : public std::enable_shared_from_this<SocketChannel> {
 
 // The socket connection component: Connected opens a channel to Address:Port and makes the
 // server program's object this connection's application server.
+// A broker that would spread clients over several servers. The module's connections keep
+// one in their design but never attach it, so it holds no behaviour of its own.
+class TSimpleObjectBroker : public core::TComponent {
+  ORM_CLASS_NO_PROPERTIES(TSimpleObjectBroker, core::TComponent)
+ public:
+  using core::TComponent::TComponent;
+};
+
 class TSocketConnection : public TCustomRemoteServer {
   ORM_CLASS(TSocketConnection)
  public:
   explicit TSocketConnection(core::TComponent* owner);
   ~TSocketConnection() override;
+
+  // The broker that would choose the server; null connects to Address and Port.
+  TSimpleObjectBroker* ObjectBroker() const { return objectBroker_; }
+  void SetObjectBroker(TSimpleObjectBroker* broker);
 
   const std::string& Address() const { return address_; }
   void SetAddress(const std::string& address) { address_ = address; }
@@ -96,8 +108,10 @@ class TSocketConnection : public TCustomRemoteServer {
  protected:
   core::DispatchPtr DoConnect() override;
   void DoDisconnect() override;
+  void Notification(core::TComponent* component, Operation operation) override;
 
  private:
+  TSimpleObjectBroker* objectBroker_ = nullptr;
   std::string address_;
   int port_ = 211;
   std::string secret_;

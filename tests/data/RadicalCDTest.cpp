@@ -76,6 +76,23 @@ TEST_F(RadicalConnectionTest, LoopbackAddressRunsTheServerInThisProcess) {
   EXPECT_EQ(dm_->Today.size(), 8u);
 }
 
+TEST_F(RadicalConnectionTest, ConnectingDetachesTheObjectBroker) {
+  // A dictionary file or a design may attach the broker by name; the connection must still go
+  // to the configured address.
+  const core::PropertyInfo* broker = core::FindProperty(dm_->MIDAS, "ObjectBroker");
+  ASSERT_NE(broker, nullptr);
+  ASSERT_TRUE(core::SetPropertyFromText(dm_->MIDAS, *broker, "SOB"));
+  EXPECT_EQ(dm_->MIDAS->ObjectBroker(), dm_->SOB);
+  WriteServer("127.0.0.1", 1);
+  ASSERT_TRUE(dm_->ConnectServer());
+  EXPECT_EQ(dm_->MIDAS->ObjectBroker(), nullptr);
+  // Freeing an attached broker leaves no dangling reference behind.
+  dm_->MIDAS->SetObjectBroker(dm_->SOB);
+  dm_->SOB->Free();
+  EXPECT_EQ(dm_->MIDAS->ObjectBroker(), nullptr);
+  dm_->SOB = nullptr;
+}
+
 TEST_F(RadicalConnectionTest, TheServerRefusingTheUserStopsTheSignIn) {
   brokers_->UserID = "nobody";
   // The server answers nothing else to a client it did not accept.
