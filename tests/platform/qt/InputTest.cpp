@@ -1,0 +1,138 @@
+// Real Qt key and mouse events reach the model through the window's event filter and take
+// the same way as the test driver's: key preview, the control, shortcuts, dialog keys.
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabBar>
+
+#include "tests/platform/qt/QtFixture.h"
+#include "tests/platform/vcl/SampleForm.h"
+
+namespace {
+
+using namespace vcl;
+
+class InputTest : public QtTest {
+ protected:
+  InputTest() { form->Show(); }
+  // Where Qt sends keys: the widget of the control the model has focused.
+  QWidget* KeyTarget() {
+    TWinControl* focused = form->FocusedControl();
+    return widgets.WidgetOf(*focused);
+  }
+  void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(KeyTarget(), key, modifiers);
+  }
+  sample::TSampleForm* form = app.CreateForm<sample::TSampleForm>();
+};
+
+TEST_F(InputTest, KeysPassTheKeyPreviewBeforeTheShortcut) {
+  form->edThird->SetFocus();
+  Key(Qt::Key_F5);
+  EXPECT_EQ(form->previewedKeys, std::vector<uint16_t>{VK_F5});
+  EXPECT_EQ(form->saveCount, 1);
+  // A key the preview swallows reaches neither the control nor the menu.
+  form->swallowKey = VK_F5;
+  Key(Qt::Key_F5);
+  EXPECT_EQ(form->previewedKeys, (std::vector<uint16_t>{VK_F5, VK_F5}));
+  EXPECT_EQ(form->saveCount, 1);
+}
+
+TEST_F(InputTest, ShiftStateAndTypedCharactersReachTheModel) {
+  form->edFirst->SetFocus();
+  QTest::keyClicks(KeyTarget(), "Ab1");
+  QTest::keyClick(KeyTarget(), Qt::Key_Period, Qt::NoModifier);
+  EXPECT_EQ(form->edFirst->Text(), "Ab1.");
+  EXPECT_EQ(Native<QLineEdit>(*form->edFirst)->text(), "Ab1.");
+  QTest::keyClick(KeyTarget(), Qt::Key_Backspace);
+  EXPECT_EQ(form->edFirst->Text(), "Ab1");
+  // Characters of an input method (Chinese text) are typed as they are committed.
+  QInputMethodEvent commit;
+  commit.setCommitString("计划");
+  QCoreApplication::sendEvent(KeyTarget(), &commit);
+  EXPECT_EQ(form->edFirst->Text(), "Ab1计划");
+  EXPECT_EQ(Native<QLineEdit>(*form->edFirst)->text(), "Ab1计划");
+}
+
+TEST_F(InputTest, EnterWorksAsTabAndShiftTabGoesBack) {
+  form->edSecond->SetFocus();
+  Key(Qt::Key_Return);
+  EXPECT_EQ(form->FocusedControl(), form->edFirst);
+  Key(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(form->FocusedControl(), form->edSecond);
+  // Enter in the memo is a new line, not a Tab.
+  form->memNotes->SetFocus();
+  QTest::keyClicks(KeyTarget(), "a");
+  Key(Qt::Key_Return);
+  QTest::keyClicks(KeyTarget(), "b");
+  EXPECT_EQ(form->FocusedControl(), form->memNotes);
+  EXPECT_EQ(form->memNotes->Lines().Count(), 2);
+}
+
+TEST_F(InputTest, ClicksFocusToggleAndPressButtons) {
+  QTest::mouseClick(Native(*form->edFirst), Qt::LeftButton);
+  EXPECT_EQ(form->FocusedControl(), form->edFirst);
+  QTest::mouseClick(Native(*form->chkFlag), Qt::LeftButton);
+  EXPECT_TRUE(form->chkFlag->Checked());
+  EXPECT_EQ(Native<QCheckBox>(*form->chkFlag)->checkState(), Qt::Checked);
+  int clicks = 0;
+  form->onOK = [&] { ++clicks; };
+  QTest::mouseClick(Native(*form->btnOK), Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+  // A disabled button takes no click.
+  form->btnOK->SetEnabled(false);
+  QTest::mouseClick(Native(*form->btnOK), Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(InputTest, APageChangeTheChangingHandlerRefusesKeepsTheTab) {
+  QTabBar* bar = Native(*form->pgMain)->findChild<QTabBar*>();
+  ASSERT_NE(bar, nullptr);
+  form->allowPageChange = false;
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+  EXPECT_EQ(form->pgMain->ActivePage(), form->tbsOne);
+  EXPECT_EQ(bar->currentIndex(), 0);
+  form->allowPageChange = true;
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(1).center());
+  EXPECT_EQ(form->pgMain->ActivePage(), form->tbsTwo);
+  EXPECT_EQ(bar->currentIndex(), 1);
+  EXPECT_TRUE(Native(*form->tbsTwo)->isVisible());
+}
+
+TEST_F(InputTest, ClosingAWindowAsksTheModel) {
+  core::Owned<sample::TSampleForm> second(Create<sample::TSampleForm>(nullptr));
+  second->Show();
+  bool allow = false;
+  second->OnCloseQuery = TCloseQueryEvent([&](TObject*, bool& canClose) { canClose = allow; });
+  QCloseEvent refused;
+  QCoreApplication::sendEvent(Native(*second), &refused);
+  EXPECT_TRUE(second->Visible());
+  EXPECT_TRUE(Native(*second)->isVisible());
+  allow = true;
+  QCloseEvent accepted;
+  QCoreApplication::sendEvent(Native(*second), &accepted);
+  EXPECT_FALSE(second->Visible());
+  EXPECT_FALSE(Native(*second)->isVisible());
+  // Closing the main window ends the application's message loop.
+  QCloseEvent main;
+  QCoreApplication::sendEvent(Native(*form), &main);
+  EXPECT_TRUE(app.Terminated());
+}
+
+TEST_F(InputTest, AComboBoxChoiceEntersTheModel) {
+  auto* combo = new TComboBox(form);
+  combo->SetParent(form->tbsOne);
+  combo->SetBounds(200, 8, 120, 21);
+  combo->Items().Add("Daily");
+  combo->Items().Add("Weekly");
+  auto* box = Native<QComboBox>(*combo);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(box->count(), 2);
+  // The user picks from Qt's list: the model selects, then tells the widget.
+  emit box->activated(1);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(box->currentIndex(), 1);
+}
+
+}  // namespace
