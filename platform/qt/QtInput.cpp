@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QTabBar>
 
+#include "platform/qt/QtGrids.h"
 #include "platform/qt/QtPainting.h"
 #include "platform/qt/QtWidgetSet.h"
 #include "platform/vcl/ComCtrls.h"
@@ -145,6 +146,7 @@ bool TWindowInput::Mouse(QObject* watched, QMouseEvent& event) {
   QPoint at = event.position().toPoint();
   if (auto* list = dynamic_cast<TCustomListBox*>(control); list && press)
     return ListPress(*list, event);
+  if (auto* grid = dynamic_cast<TwwDBGrid*>(control); grid && press) return GridPress(*grid, event);
   if (event.type() == QEvent::MouseButtonDblClick) {
     control->IntfDblClick();
     return true;
@@ -179,6 +181,18 @@ bool TWindowInput::ListPress(TControl& control, QMouseEvent& event) {
   core::Weak<TComponent> guard(&control);
   if (row >= 0) list.IntfSelectItem(row, ShiftOf(event.modifiers()));
   if (guard) widgets_.SetItemIndex(control);
+  return true;
+}
+
+bool TWindowInput::GridPress(TwwDBGrid& grid, QMouseEvent& event) {
+  auto* view = dynamic_cast<TGridView*>(widgets_.WidgetOf(grid));
+  if (!view) return true;
+  QModelIndex cell = view->indexAt(event.position().toPoint());
+  core::Weak<TComponent> guard(&grid);
+  if (cell.isValid())
+    grid.IntfSelectCell(view->Model().GridCol(cell.column()), view->Model().GridRow(cell.row()));
+  // A refused move leaves the current cell where the grid holds it.
+  if (guard) view->ShowCurrentCell(grid);
   return true;
 }
 

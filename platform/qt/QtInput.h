@@ -7,6 +7,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/vcl/Controls.h"
+#include "platform/vcl/DBGrids.h"
 #include "platform/vcl/Forms.h"
 
 class QKeyEvent;
@@ -31,6 +32,7 @@ class TWindowInput : public QObject {
   bool Mouse(QObject* watched, QMouseEvent& event);
   bool TabBarPress(vcl::TControl& pages, QObject* watched, QMouseEvent& event);
   bool ListPress(vcl::TControl& list, QMouseEvent& event);
+  bool GridPress(vcl::TwwDBGrid& grid, QMouseEvent& event);
   void Geometry();
 
   TQtWidgetSet& widgets_;

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include "platform/qt/QtGrids.h"
 #include "platform/qt/QtInput.h"
 #include "platform/qt/QtPainting.h"
 #include "platform/vcl/Buttons.h"
@@ -236,6 +238,8 @@ QWidget* TQtWidgetSet::NewWidget(TControl& control, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     widget = button;
+  } else if (auto* grid = dynamic_cast<TwwDBGrid*>(&control)) {
+    widget = new TGridView(*grid, parent);
   } else if (dynamic_cast<TCustomControl*>(&control) || dynamic_cast<TGraphicControl*>(&control)) {
     widget = new TPaintedWidget(*this, parent);
   } else {
@@ -257,6 +261,20 @@ void TQtWidgetSet::ConnectSignals(TControl& control, QWidget* widget) {
       combo->IntfSelect(index);
       if (guard) SetItemIndex(*combo);
     });
+  }
+  if (auto* view = dynamic_cast<TGridView*>(widget)) {
+    QHeaderView* titles = view->horizontalHeader();
+    QObject::connect(titles, &QHeaderView::sectionClicked, &signals_, [guard, view](int column) {
+      if (auto* grid = dynamic_cast<TwwDBGrid*>(guard.Get()))
+        grid->IntfTitleClick(view->Model().GridCol(column));
+    });
+    QObject::connect(titles, &QHeaderView::sectionResized, &signals_,
+                     [this, guard, view](int column, int, int width) {
+                       auto* grid = dynamic_cast<TwwDBGrid*>(guard.Get());
+                       if (!grid || view->Showing()) return;
+                       grid->IntfResizeColumn(view->Model().GridCol(column), width);
+                       if (guard) SetGrid(*grid);
+                     });
   }
 }
 
@@ -346,6 +364,7 @@ void TQtWidgetSet::ApplyAll(TControl& control) {
   SetPages(control);
   SetPanels(control);
   SetProgress(control);
+  SetGrid(control);
   if (auto* form = dynamic_cast<TCustomForm*>(&control)) {
     SetBorder(*form);
     SetMenu(*form);
@@ -617,8 +636,18 @@ void TQtWidgetSet::SetPanels(TControl& control) {
   }
 }
 
-void TQtWidgetSet::SetGrid(TControl& control) { Invalidate(control); }
-void TQtWidgetSet::SetCell(TControl& control, int, int) { Invalidate(control); }
+void TQtWidgetSet::SetGrid(TControl& control) {
+  auto* view = dynamic_cast<TGridView*>(WidgetOf(control));
+  if (!view) return Invalidate(control);
+  view->ShowGrid(static_cast<TwwDBGrid&>(control));
+}
+
+void TQtWidgetSet::SetCell(TControl& control, int col, int row) {
+  auto* view = dynamic_cast<TGridView*>(WidgetOf(control));
+  if (!view) return Invalidate(control);
+  view->Model().CellChanged(col, row);
+  view->ShowCurrentCell(static_cast<TwwDBGrid&>(control));
+}
 
 void TQtWidgetSet::ShowWindow(TCustomForm& form) {
   QWidget* window = WidgetOf(form);
