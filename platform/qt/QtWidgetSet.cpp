@@ -23,6 +23,7 @@
 #include "platform/qt/QtGrids.h"
 #include "platform/qt/QtInput.h"
 #include "platform/qt/QtPainting.h"
+#include "platform/qt/Screenshot.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Dialogs.h"
@@ -657,6 +658,7 @@ void TQtWidgetSet::ShowWindow(TCustomForm& form) {
   window->setWindowTitle(ToQString(form.Caption()));
   SetWindowState(form);
   Raise(*window);
+  ScreenshotWhenPainted(*window);
   if (TWinControl* focused = form.FocusedControl(); focused != &form) SetFocus(*focused);
 }
 
