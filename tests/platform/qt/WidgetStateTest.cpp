@@ -12,7 +12,9 @@
 #include "controls/glyphs/GlyphLibrary.h"
 #include "platform/qt/QtPainting.h"
 #include "platform/vcl/Buttons.h"
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/Gauges.h"
+#include "platform/vcl/ImgList.h"
 #include "tests/platform/qt/QtFixture.h"
 #include "tests/platform/vcl/SampleForm.h"
 
@@ -177,6 +179,40 @@ TEST_F(WidgetStateTest, GraphicControlsPaintTheirRecordedOperations) {
 
   QImage bar = Native(*gauge)->grab().toImage();
   EXPECT_NE(bar.pixelColor(20, 8), bar.pixelColor(80, 8)) << "half of the gauge is filled";
+}
+
+// Tool buttons show their tool bar's image, their down state, and take clicks.
+TEST_F(WidgetStateTest, ToolButtonsShowTheirPictureAndDownState) {
+  auto* images = new TImageList(form);
+  TBitmap glyph;
+  ASSERT_TRUE(LoadBmp(glyph, 9));
+  images->SetWidth(glyph.Height());
+  images->SetHeight(glyph.Height());
+  images->Add(glyph);
+  auto* bar = new TToolBar(form);
+  bar->SetParent(form);
+  bar->SetAlign(TAlign::alTop);
+  bar->SetImages(images);
+  auto* button = new TToolButton(form);
+  button->SetParent(bar);
+  button->SetStyle(TToolButtonStyle::tbsCheck);
+  button->SetImageIndex(0);
+  int clicks = 0;
+  button->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+  form->Show();
+
+  auto* tool = Native<QToolButton>(*button);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_FALSE(tool->icon().isNull());
+  EXPECT_EQ(tool->geometry(), ModelBounds(*button));
+  EXPECT_FALSE(tool->isChecked());
+  button->SetDown(true);
+  EXPECT_TRUE(tool->isChecked());
+  QTest::mouseClick(tool, Qt::LeftButton);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(tool->isChecked(), button->Down());
+  button->SetEnabled(false);
+  EXPECT_FALSE(tool->isEnabled());
 }
 
 }  // namespace
