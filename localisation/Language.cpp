@@ -13,13 +13,15 @@ namespace {
 
 using localisation::CodePageCells;
 
-// The UTF-8 bytes of a character's counterpart, length 0 where the character stays as it is.
-// Every cell of both pages is in the Basic Multilingual Plane, so three bytes suffice.
+// The UTF-8 bytes a character becomes: its counterpart's, or its own where it stays as it is,
+// so that the walk writes every character the same way. Every cell of both pages is in the
+// Basic Multilingual Plane, so three bytes suffice.
 struct Counterpart {
   char bytes[3];
   uint8_t length;
 };
 using CharacterMap = std::vector<Counterpart>;
+constexpr size_t kMapSize = 0x10000;  // every character of the Basic Multilingual Plane
 
 struct LanguageTables {
   std::vector<uint16_t> big5Table, gbTable;
@@ -93,7 +95,14 @@ CharacterMap MapOf(const std::vector<uint16_t>& table, uint16_t (*codeOfOrdinal)
                    int sourcePage, int targetPage) {
   const CodePageCells& source = CodePageCells::Of(sourcePage);
   const CodePageCells& target = CodePageCells::Of(targetPage);
-  CharacterMap map(0x10000, Counterpart{});
+  CharacterMap map(kMapSize, Counterpart{});
+  for (char32_t c = 0x80; c < kMapSize; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;  // not characters: a walk never looks them up
+    std::string utf8;
+    localisation::AppendUtf8(utf8, c);
+    std::memcpy(map[c].bytes, utf8.data(), utf8.size());
+    map[c].length = static_cast<uint8_t>(utf8.size());
+  }
   for (size_t ordinal = 0; ordinal < table.size(); ++ordinal) {
     const uint16_t code = codeOfOrdinal(static_cast<int>(ordinal));
     if (code == 0) break;  // past the last ordinal a pair can have
@@ -110,26 +119,59 @@ CharacterMap MapOf(const std::vector<uint16_t>& table, uint16_t (*codeOfOrdinal)
   return map;
 }
 
+// Writes a character as its map says and returns where the output goes on. The four bytes
+// copied at once are the three of the text and the length, which the next write covers.
+inline char* Put(char* to, const Counterpart& becomes) {
+  std::memcpy(to, &becomes, 4);
+  return to + becomes.length;
+}
+
 std::string Translate(std::string_view text, const CharacterMap& map) {
-  // A counterpart is at most three bytes for a character of at least two, so the text grows by
-  // half at most; three bytes of slack let every counterpart be copied whole.
-  std::string out(text.size() + text.size() / 2 + 3, '\0');
+  static_assert(sizeof(Counterpart) == 4);
+  if (map.size() != kMapSize) return std::string(text);  // no table loaded: nothing to replace
+  // A character becomes at most three bytes from at least two, so the text grows by half at
+  // most; four bytes of slack let every write copy four bytes.
+  std::string out(text.size() + text.size() / 2 + 4, '\0');
+  // Locals the output writes cannot alias, so the table stays in a register.
+  const Counterpart* const table = map.data();
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = in + text.size();
   char* to = out.data();
-  size_t i = 0;
-  while (i < text.size()) {
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      *to++ = text[i++];
+  while (in < end) {
+    if (*in < 0x80) {
+      // ASCII passes eight bytes at a time.
+      uint64_t word;
+      while (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080ULL) == 0)) {
+        std::memcpy(to, &word, 8);
+        in += 8, to += 8;
+      }
+      while (in < end && *in < 0x80) *to++ = static_cast<char>(*in++);
       continue;
     }
-    const localisation::Utf8Character c = localisation::Utf8At(text, i);
-    if (c.code < map.size() && map[c.code].length != 0) {
-      std::memcpy(to, map[c.code].bytes, 3);
-      to += map[c.code].length;
+    // Chinese characters are three-byte sequences: the form is checked on four bytes at once,
+    // then the character is decoded and looked up in one step.
+    if (end - in >= 4) {
+      uint32_t word;
+      std::memcpy(&word, in, 4);
+      if ((word & 0xC0C0F0u) == 0x8080E0u) {
+        const uint32_t code = (word & 0x0Fu) << 12 | (word >> 2 & 0xFC0u) | (word >> 16 & 0x3Fu);
+        if (code >= 0x800 && table[code].length != 0) {  // surrogates have no entry
+          to = Put(to, table[code]);
+          in += 3;
+          continue;
+        }
+      }
+    }
+    const size_t offset =
+        static_cast<size_t>(in - reinterpret_cast<const unsigned char*>(text.data()));
+    const localisation::Utf8Character c = localisation::Utf8At(text, offset);
+    if (c.code < kMapSize) {
+      to = Put(to, table[c.code]);
     } else {
-      std::memcpy(to, text.data() + i, c.length);
+      std::memcpy(to, in, c.length);
       to += c.length;
     }
-    i += c.length;
+    in += c.length;
   }
   out.resize(static_cast<size_t>(to - out.data()));
   return out;

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   qt6-base-dev libsqlite3-dev sqlite3 postgresql libpq-dev libssl-dev
-  libopencc-dev opencc libxlsxwriter-dev
+  libopencc-dev opencc libxlsxwriter-dev libxml2-dev
   xvfb xauth imagemagick fonts-wqy-zenhei
 )
 

@@ -1,11 +1,17 @@
-// What a window's texts cost through the code-page converter, against asking the translator
-// for every text. The translator here does what the host's does: OpenCC with the Taiwan-form
-// configurations. The texts are those of a plan window: a few dozen distinct labels, captions
-// and column titles, shown again and again (every grid repaint asks for its labels).
+// What a window's texts cost through the code-page converter. The translator here does what
+// the host's does: OpenCC with the Taiwan-form configurations.
+//
+// The first benchmark converts a whole window of 500 labels, mostly distinct, as a real window
+// has, through ConvertComponent on a Big5 display, and reports its time as a multiple of one
+// OpenCC call over all the window's texts joined, measured in the same loop. The others show
+// the converter's answers for texts seen before (repaints, lookup rows).
 #include <benchmark/benchmark.h>
 
 #include <opencc/opencc.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -13,6 +19,11 @@
 
 #include "localisation/CodeConverter.h"
 #include "platform/core/Dispatch.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/win/Paths.h"
+#include "platform/win/Registry.h"
+#include "platform/win/System.h"
 
 namespace {
 
@@ -60,6 +71,84 @@ std::shared_ptr<OpenCCTranslator> Translator() {
   static const auto translator = std::make_shared<OpenCCTranslator>();
   return translator;
 }
+
+// A client installation whose display shows GB texts as Big5 (UIMode 2) on a Big5 system.
+void PrepareBig5Display() {
+  static bool prepared = false;
+  if (prepared) return;
+  const auto root = std::filesystem::temp_directory_path() / "orm-converter-bench";
+  std::filesystem::create_directories(root / "App");
+  win::SetDriveFolder('D', root.string());
+  std::ofstream(root / "App" / "HarrowC.ini", std::ios::binary)
+      << "[CodePage]\r\nUICodePage=950\r\nDBCodePage=950\r\n";
+  std::ofstream(root / "harrow.reg", std::ios::binary)
+      << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Kelt\\Harrow]\r\n\"ClientPath\"=\"D:"
+         "\\\\App\"\r\n";
+  win::SetRegistryFile((root / "harrow.reg").string());
+  win::SetAnsiCodePage(950);
+  prepared = true;
+}
+
+// 500 label texts of a plan window: 450 distinct (a field name with its line and column), and
+// 50 that repeat a few common words.
+std::vector<std::string> DistinctWindowTexts() {
+  const std::vector<std::string> words = WindowTexts();
+  std::vector<std::string> texts;
+  for (int i = 0; i < 450; ++i)
+    texts.push_back(words[static_cast<size_t>(i) % 40] + "（第" + std::to_string(i / 40 + 1) +
+                    "栏）" + words[static_cast<size_t>(i * 7 + 3) % 40]);
+  for (int i = 0; i < 50; ++i) texts.push_back(words[static_cast<size_t>(i) % 10]);
+  return texts;
+}
+
+// A window with one label per text.
+core::Owned<vcl::TForm> WindowOf(const std::vector<std::string>& texts) {
+  auto form = vcl::CreateOwned<vcl::TForm>(nullptr);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    auto* label = new vcl::TLabel(form.get());
+    label->SetName("lbl" + std::to_string(i));
+    label->SetParent(form.get());
+    label->SetCaption(texts[i]);
+  }
+  return form;
+}
+
+double SecondsOf(const auto& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The window converted by a converter of its own (its first show), against one OpenCC call
+// over all its texts joined by line breaks.
+void BM_WindowThroughConvertComponent(benchmark::State& state) {
+  PrepareBig5Display();
+  vcl::TApplication application;
+  const auto texts = DistinctWindowTexts();
+  std::string joined;
+  for (const std::string& text : texts) joined += text + "\n";
+  opencc_t toBig5 = opencc_open("s2twp.json");
+  double window = 0, anchor = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto form = WindowOf(texts);
+    TCodeConverter converter(nullptr);
+    converter.SetTranslator(core::Variant(Translator()));
+    if (converter.UIMode() != 2) throw std::runtime_error("the display is not Big5");
+    state.ResumeTiming();
+    window += SecondsOf([&] { converter.ConvertComponent(form.get(), false, false); });
+    anchor += SecondsOf([&] {
+      char* converted = opencc_convert_utf8(toBig5, joined.data(), joined.size());
+      benchmark::DoNotOptimize(converted);
+      opencc_convert_utf8_free(converted);
+    });
+  }
+  opencc_close(toBig5);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
+  state.counters["texts"] = static_cast<double>(texts.size());
+  state.counters["x_one_opencc_call"] = window / anchor;
+}
+BENCHMARK(BM_WindowThroughConvertComponent)->Unit(benchmark::kMillisecond);
 
 // The anchor: one translator call per text shown.
 void BM_TranslatorPerText(benchmark::State& state) {

@@ -1,6 +1,11 @@
-// Throughput of the table conversions of message texts on 8 MiB of text, against iconv
-// encoding the same text into its code page and against memcpy of the same bytes.
+// Throughput of the table conversions of message texts on 8 MiB of text, against one plain
+// iconv(3) call encoding the same bytes into their code page and against memcpy of the same
+// bytes. Each table benchmark reports its ratio to both anchors, measured in the same run.
 #include <benchmark/benchmark.h>
+#include <iconv.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +63,44 @@ const std::string& TraditionalText() {
   return text;
 }
 
+double SecondsOf(const auto& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One iconv(3) call over the whole text, into room opened once.
+double PlainIconvSeconds(const char* codePage, const std::string& source) {
+  iconv_t cd = iconv_open(codePage, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+  std::string target(source.size(), '\0');
+  double best = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    best = std::min(best, SecondsOf([&] {
+                      char* in = const_cast<char*>(source.data());
+                      char* out = target.data();
+                      size_t inLeft = source.size(), outLeft = target.size();
+                      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                      if (iconv(cd, &in, &inLeft, &out, &outLeft) == static_cast<size_t>(-1))
+                        throw std::runtime_error("iconv failed");
+                      benchmark::DoNotOptimize(target.data());
+                    }));
+  }
+  iconv_close(cd);
+  return best;
+}
+
+double MemcpySeconds(const std::string& source) {
+  std::string target(source.size(), '\0');
+  double best = 1e9;
+  for (int i = 0; i < 20; ++i)
+    best = std::min(best, SecondsOf([&] {
+                      std::memcpy(target.data(), source.data(), source.size());
+                      benchmark::ClobberMemory();
+                    }));
+  return best;
+}
+
 void Memcpy(benchmark::State& state) {
   const std::string& source = SimplifiedText();
   std::string target(source.size(), '\0');
@@ -69,29 +112,55 @@ void Memcpy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
 }
 
-void IconvEncode(benchmark::State& state, int codePage, const std::string& (*text)()) {
+// The anchor itself: one plain iconv(3) call per iteration.
+void PlainIconv(benchmark::State& state, const char* codePage, const std::string& (*text)()) {
   PrepareTables();
   const std::string& source = text();
-  for (auto _ : state) benchmark::DoNotOptimize(text::EncodeTo(codePage, source));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+  for (auto _ : state) benchmark::DoNotOptimize(PlainIconvSeconds(codePage, source));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size() * 5));
 }
 
-void TableConversion(benchmark::State& state, core::Variant (*convert)(std::string_view),
-                     const std::string& (*text)()) {
+// The platform's encoder over the same bytes, against the plain call.
+void EncodeTo(benchmark::State& state, int codePage, const char* iconvName,
+              const std::string& (*text)()) {
   PrepareTables();
   const std::string& source = text();
-  for (auto _ : state) benchmark::DoNotOptimize(convert(source));
+  const double anchor = PlainIconvSeconds(iconvName, source);
+  double total = 0;
+  for (auto _ : state)
+    total += SecondsOf([&] { benchmark::DoNotOptimize(text::EncodeTo(codePage, source)); });
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+  state.counters["x_iconv"] = total / static_cast<double>(state.iterations()) / anchor;
+}
+
+// A table conversion; its counters say how many times faster than one plain iconv call into
+// the text's code page (more is better) and how many memcpy's of the text it costs.
+void TableConversion(benchmark::State& state, core::Variant (*convert)(std::string_view),
+                     const char* iconvName, const std::string& (*text)()) {
+  PrepareTables();
+  const std::string& source = text();
+  const double iconvSeconds = PlainIconvSeconds(iconvName, source);
+  const double memcpySeconds = MemcpySeconds(source);
+  double total = 0;
+  for (auto _ : state) total += SecondsOf([&] { benchmark::DoNotOptimize(convert(source)); });
+  const double each = total / static_cast<double>(state.iterations());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.size()));
+  state.counters["faster_than_iconv"] = iconvSeconds / each;
+  state.counters["x_memcpy"] = each / memcpySeconds;
 }
 
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(IconvEncode, GBKOfSimplified, text::kCodePageGB, SimplifiedText)
+BENCHMARK_CAPTURE(PlainIconv, GBKOfSimplified, "CP936", SimplifiedText)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(IconvEncode, Big5OfTraditional, text::kCodePageBig5, TraditionalText)
+BENCHMARK_CAPTURE(PlainIconv, Big5OfTraditional, "CP950", TraditionalText)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TableConversion, GBToBig5ByTable, GBToBig5ByTable, SimplifiedText)
+BENCHMARK_CAPTURE(EncodeTo, GBKOfSimplified, text::kCodePageGB, "CP936", SimplifiedText)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TableConversion, Big5ToGBByTable, Big5ToGBByTable, TraditionalText)
+BENCHMARK_CAPTURE(EncodeTo, Big5OfTraditional, text::kCodePageBig5, "CP950", TraditionalText)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TableConversion, GBToBig5ByTable, GBToBig5ByTable, "CP936", SimplifiedText)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TableConversion, Big5ToGBByTable, Big5ToGBByTable, "CP950", TraditionalText)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

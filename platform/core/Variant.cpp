@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/Exceptions.h"
@@ -39,6 +43,18 @@ const char* VarTypeName(VarType type) {
 
 Variant::Variant(DispatchPtr value) : data_(std::move(value)) {}
 
+Variant::Data Variant::Detached(const Data& data) {
+  static_assert(std::is_same_v<std::variant_alternative_t<kPacketTextIndex, Data>, PacketText>);
+  if (const auto* text = std::get_if<PacketText>(&data))
+    return Data(std::in_place_type<std::string>, text->cell->View());
+  return data;
+}
+
+std::string_view Variant::Text() const {
+  if (const auto* text = std::get_if<std::string>(&data_)) return *text;
+  return std::get<PacketText>(data_).cell->View();
+}
+
 Variant Variant::Null() {
   Variant v;
   v.data_ = NullTag{};
@@ -74,7 +90,7 @@ std::string Variant::AsString() const {
     case VarType::Double: return FloatToStr(std::get<double>(data_));
     case VarType::Currency: return FloatToStr(std::get<Currency>(data_).ToDouble());
     case VarType::Boolean: return std::get<bool>(data_) ? "True" : "False";
-    case VarType::String: return std::get<std::string>(data_);
+    case VarType::String: return std::string(Text());
     case VarType::Date: {
       TDateTime d = std::get<TDateTime>(data_);
       if (d.value == std::trunc(d.value)) return DateToStr(d);
@@ -97,7 +113,7 @@ double Variant::AsDouble() const {
     case VarType::Date: return std::get<TDateTime>(data_).value;
     case VarType::String: {
       double value;
-      if (!TryStrToFloat(std::get<std::string>(data_), value)) CastError(Type(), "Double");
+      if (!TryStrToFloat(Text(), value)) CastError(Type(), "Double");
       return value;
     }
     default: CastError(Type(), "Double");
@@ -111,7 +127,7 @@ int64_t Variant::AsInt64() const {
     case VarType::Int64: return std::get<int64_t>(data_);
     case VarType::String: {
       int64_t value;
-      if (TryStrToInt64(std::get<std::string>(data_), value)) return value;
+      if (TryStrToInt64(Text(), value)) return value;
       break;
     }
     default: break;
@@ -139,7 +155,7 @@ int32_t Variant::AsInteger() const {
     case VarType::Integer: return std::get<int32_t>(data_);
     case VarType::Int64: value = std::get<int64_t>(data_); break;
     case VarType::String:
-      if (TryStrToInt64(std::get<std::string>(data_), value)) break;
+      if (TryStrToInt64(Text(), value)) break;
       [[fallthrough]];
     default: value = RoundedInteger("Integer");
   }
@@ -153,7 +169,7 @@ bool Variant::AsBoolean() const {
     case VarType::Empty: return false;
     case VarType::Boolean: return std::get<bool>(data_);
     case VarType::String: {
-      const std::string& s = std::get<std::string>(data_);
+      const std::string_view s = Text();
       if (SameText(s, "True")) return true;
       if (SameText(s, "False")) return false;
       double value;
@@ -171,7 +187,7 @@ TDateTime Variant::AsDateTime() const {
     case VarType::Date: return std::get<TDateTime>(data_);
     case VarType::String: {
       TDateTime value;
-      if (!TryStrToDate(std::get<std::string>(data_), value)) CastError(Type(), "Date");
+      if (!TryStrToDate(std::string(Text()), value)) CastError(Type(), "Date");
       return value;
     }
     default: return TDateTime(AsDouble());
@@ -190,18 +206,119 @@ DispatchPtr Variant::AsDispatch() const {
 
 const std::string& Variant::StringRef() const {
   if (Type() != VarType::String) CastError(Type(), "String");
-  return std::get<std::string>(data_);
+  if (const auto* text = std::get_if<std::string>(&data_)) return *text;
+  const PacketText& text = std::get<PacketText>(data_);
+  return text.block->StringOf(*text.cell);
+}
+
+namespace {
+
+// An array with its elements in a vector of its own.
+struct StandaloneArray : VariantArray {
+  std::vector<Variant> storage;
+};
+
+std::shared_ptr<StandaloneArray> ShapedLike(const VariantArray& shape) {
+  auto array = std::make_shared<StandaloneArray>();
+  array->dims = shape.dims;
+  std::copy(shape.low, shape.low + 2, array->low);
+  std::copy(shape.high, shape.high + 2, array->high);
+  return array;
+}
+
+}  // namespace
+
+std::shared_ptr<VariantArray> VariantArray::Standalone(const VariantArray& shape, size_t count) {
+  auto array = ShapedLike(shape);
+  array->storage.resize(count);
+  array->items = array->storage;
+  return array;
+}
+
+std::shared_ptr<VariantArray> VariantArray::CopyOf(const VariantArray& source) {
+  auto array = ShapedLike(source);
+  array->storage.assign(source.items.begin(), source.items.end());
+  array->items = array->storage;
+  return array;
+}
+
+PacketBlock::PacketBlock(size_t arrays, size_t elements, size_t textBytes) {
+  static_assert(sizeof(VariantArray) % alignof(Variant) == 0);
+  static_assert(std::is_same_v<
+                std::variant_alternative_t<VariantAccess::kStdStringIndex, VariantAccess::Data>,
+                std::string>);
+  const size_t arrayBytes = arrays * sizeof(VariantArray);
+  memory_ = ::operator new(arrayBytes + elements * sizeof(Variant));
+  arrays_ = static_cast<VariantArray*>(memory_);
+  elements_ = reinterpret_cast<Variant*>(static_cast<char*>(memory_) + arrayBytes);
+  texts_ = textBytes ? static_cast<char*>(::operator new(textBytes)) : nullptr;
+}
+
+PacketBlock::~PacketBlock() {
+  if (anyMade_.load(std::memory_order_acquire)) {
+    for (size_t at = 0; at < textsUsed_;) {
+      const TextCell* cell = std::launder(reinterpret_cast<const TextCell*>(texts_ + at));
+      delete cell->made.load(std::memory_order_acquire);
+      at += TextCell::Footprint(cell->size);
+    }
+  }
+  // Only a short text that allocated (which a string keeping short texts inside itself never
+  // does) has an end with work to do; every other element of a block (numbers, short texts,
+  // texts and arrays of the block) ends with the block's storage.
+  if (allocatedTexts_)
+    for (Variant& element : std::span(elements_, reserved_))
+      if (VariantAccess::Storage(element).index() == VariantAccess::kStdStringIndex)
+        std::destroy_at(&element);
+  ::operator delete(memory_);
+  ::operator delete(texts_);
+}
+
+const TextCell* PacketBlock::NewText(std::string_view text) {
+  TextCell* cell = ::new (static_cast<void*>(texts_ + textsUsed_)) TextCell();
+  cell->size = text.size();
+  std::memcpy(cell + 1, text.data(), text.size());
+  textsUsed_ += TextCell::Footprint(text.size());
+  return cell;
+}
+
+const std::string& PacketBlock::StringOf(const TextCell& cell) {
+  std::string* made = cell.made.load(std::memory_order_acquire);
+  if (made) return *made;
+  auto fresh = std::make_unique<std::string>(cell.View());
+  anyMade_.store(true, std::memory_order_release);
+  if (cell.made.compare_exchange_strong(made, fresh.get(), std::memory_order_acq_rel))
+    return *fresh.release();
+  return *made;  // another thread made it first
+}
+
+VariantArray& PacketBlock::NewArray() {
+  VariantArray* array = new (arrays_ + arraysUsed_++) VariantArray();
+  array->block = this;
+  return *array;
+}
+
+std::span<Variant> PacketBlock::Reserve(size_t count) {
+  Variant* first = elements_ + reserved_;
+  std::uninitialized_value_construct_n(first, count);
+  reserved_ += count;
+  return {first, count};
+}
+
+std::shared_ptr<VariantArray> Variant::ArrayHandle::Owning() const noexcept {
+  if (array_.use_count() != 0 || !array_) return array_;
+  // Referred to from inside its block: the copy holds the block.
+  return std::shared_ptr<VariantArray>(array_->block->weak_from_this().lock(), array_.get());
 }
 
 const VariantArray& Variant::ArrayRef() const {
   if (Type() != VarType::Array) throw EVariantError("Variant is not an array");
-  return *std::get<ArrayPtr>(data_);
+  return *std::get<ArrayHandle>(data_);
 }
 
 VariantArray& Variant::MutableArray() {
   if (Type() != VarType::Array) throw EVariantError("Variant is not an array");
-  ArrayPtr& array = std::get<ArrayPtr>(data_);
-  if (array.use_count() > 1) array = std::make_shared<VariantArray>(*array);
+  ArrayHandle& array = std::get<ArrayHandle>(data_);
+  if (array->block || array.Shared()) array = ArrayHandle(VariantArray::CopyOf(*array));
   return *array;
 }
 
@@ -254,12 +371,14 @@ bool Variant::operator==(const Variant& other) const {
     return AsInt64() == other.AsInt64();
   }
   if (Type() != other.Type()) return false;
+  if (IsString()) return Text() == other.Text();
   if (IsArray()) {
     const VariantArray& a = ArrayRef();
     const VariantArray& b = other.ArrayRef();
     if (&a == &b) return true;
     return a.dims == b.dims && std::equal(a.low, a.low + a.dims, b.low) &&
-           std::equal(a.high, a.high + a.dims, b.high) && a.items == b.items;
+           std::equal(a.high, a.high + a.dims, b.high) &&
+           std::equal(a.items.begin(), a.items.end(), b.items.begin(), b.items.end());
   }
   return data_ == other.data_;
 }
@@ -267,21 +386,20 @@ bool Variant::operator==(const Variant& other) const {
 Variant VarArrayCreate(std::initializer_list<int> bounds) {
   if (bounds.size() != 2 && bounds.size() != 4)
     throw EVariantError("A variant array has one or two dimensions");
-  auto array = std::make_shared<VariantArray>();
-  array->dims = static_cast<int>(bounds.size() / 2);
+  VariantArray shape;
+  shape.dims = static_cast<int>(bounds.size() / 2);
   size_t count = 1;
-  for (int d = 0; d < array->dims; ++d) {
+  for (int d = 0; d < shape.dims; ++d) {
     int low = bounds.begin()[2 * d], high = bounds.begin()[2 * d + 1];
     if (int64_t(high) < int64_t(low) - 1) throw EVariantError("Variant array bounds are invalid");
-    array->low[d] = low;
-    array->high[d] = high;
-    size_t length = array->Length(d);
-    if (length != 0 && count > array->items.max_size() / length)
+    shape.low[d] = low;
+    shape.high[d] = high;
+    size_t length = shape.Length(d);
+    if (length != 0 && count > std::vector<Variant>().max_size() / length)
       throw EVariantError("Variant array is too large");
     count *= length;
   }
-  array->items.resize(count);
-  return Variant(std::move(array));
+  return Variant(Variant::ArrayHandle(VariantArray::Standalone(shape, count)));
 }
 
 Variant VarArrayOf(const std::vector<Variant>& values) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -43,6 +44,8 @@ enum class VarType : uint8_t {
 const char* VarTypeName(VarType type);
 
 class VariantArray;
+struct TextCell;
+class PacketBlock;
 
 class Variant {
  public:
@@ -59,10 +62,22 @@ class Variant {
   Variant(TDateTime value) : data_(value) {}
   Variant(DispatchPtr value);
   Variant(std::nullptr_t) = delete;
+  // A copy of a text kept in a packet's block holds the text itself.
+  Variant(const Variant& other) : data_(Detached(other.data_)) {}
+  Variant& operator=(const Variant& other) {
+    if (this != &other) data_ = Detached(other.data_);
+    return *this;
+  }
+  Variant(Variant&&) noexcept = default;
+  Variant& operator=(Variant&&) noexcept = default;
+  ~Variant() = default;
 
   static Variant Null();
 
-  VarType Type() const { return static_cast<VarType>(data_.index()); }
+  VarType Type() const {
+    return data_.index() == kPacketTextIndex ? VarType::String
+                                             : static_cast<VarType>(data_.index());
+  }
   bool IsEmpty() const { return Type() == VarType::Empty; }
   bool IsNull() const { return Type() == VarType::Null; }
   bool IsEmptyOrNull() const { return IsEmpty() || IsNull(); }
@@ -109,10 +124,45 @@ class Variant {
   struct NullTag {
     bool operator==(const NullTag&) const = default;
   };
-  using ArrayPtr = std::shared_ptr<VariantArray>;
+  // The storage of an array: shared until written. An array inside a decoded packet's block
+  // is referred to from inside the block without a count; a handle copied or moved out of
+  // the block counts as an owner of the whole block.
+  class ArrayHandle {
+   public:
+    explicit ArrayHandle(std::shared_ptr<VariantArray> array) : array_(std::move(array)) {}
+    ArrayHandle(const ArrayHandle& other) : array_(other.Owning()) {}
+    ArrayHandle(ArrayHandle&& other) noexcept
+        : array_(other.array_.use_count() ? std::move(other.array_) : other.Owning()) {}
+    ArrayHandle& operator=(const ArrayHandle& other) {
+      array_ = other.Owning();
+      return *this;
+    }
+    ArrayHandle& operator=(ArrayHandle&& other) noexcept {
+      array_ = other.array_.use_count() ? std::move(other.array_) : other.Owning();
+      return *this;
+    }
+    VariantArray& operator*() const { return *array_; }
+    VariantArray* operator->() const { return array_.get(); }
+    bool Shared() const { return array_.use_count() > 1; }
+    bool operator==(const ArrayHandle& other) const { return array_ == other.array_; }
+
+   private:
+    std::shared_ptr<VariantArray> Owning() const noexcept;
+    std::shared_ptr<VariantArray> array_;
+  };
+  // A text of a decoded packet, kept in the packet's block. It lives only in the block's
+  // elements, which are never written or moved from; copies hold the text as a std::string.
+  struct PacketText {
+    const TextCell* cell;
+    PacketBlock* block;
+    bool operator==(const PacketText&) const = default;
+  };
   using Data = std::variant<std::monostate, NullTag, int16_t, int32_t, int64_t, double, Currency,
-                            bool, std::string, TDateTime, DispatchPtr, ArrayPtr>;
-  explicit Variant(ArrayPtr array) : data_(std::move(array)) {}
+                            bool, std::string, TDateTime, DispatchPtr, ArrayHandle, PacketText>;
+  static constexpr size_t kPacketTextIndex = 12;
+  static Data Detached(const Data& data);
+  std::string_view Text() const;  // of a String variant
+  explicit Variant(ArrayHandle array) : data_(std::move(array)) {}
   int64_t RoundedInteger(const char* target) const;
   const VariantArray& ArrayRef() const;
   VariantArray& MutableArray();
@@ -120,6 +170,8 @@ class Variant {
 
   friend Variant VarArrayCreate(std::initializer_list<int> bounds);
   friend class VariantArray;
+  struct TextCell;
+  class PacketBlock;
   friend struct VariantAccess;
 };
 

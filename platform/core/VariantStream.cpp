@@ -61,7 +61,7 @@ size_t EncodedSize(const Variant& value, int depth) {
     case VarType::Currency:
     case VarType::Date: return 9;
     case VarType::String: {
-      size_t length = Get<std::string>(data).size();
+      size_t length = VariantAccess::Text(value).size();
       return 1 + VarintSize(length) + length;
     }
     case VarType::Array: {
@@ -97,7 +97,7 @@ class Writer {
       case VarType::Currency: Fixed(kCurrency, Get<Currency>(data).scaled); return;
       case VarType::Date: Fixed(kDate, Get<TDateTime>(data).value); return;
       case VarType::String: {
-        const std::string& text = Get<std::string>(data);
+        const std::string_view text = VariantAccess::Text(value);
         Byte(kString);
         Varint(text.size());
         std::memcpy(out_, text.data(), text.size());
@@ -142,45 +142,20 @@ class Writer {
   char* out_;
 };
 
-class Reader {
- public:
-  explicit Reader(std::string_view bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+// Texts up to this length live inside their variant without an allocation; longer ones of a
+// packet live in its block.
+size_t InlineText() {
+  static const size_t capacity = std::string().capacity();
+  return capacity;
+}
 
-  // Decodes one value and constructs it in place at the end of items.
-  void Append(std::vector<Variant>& items, int depth) {
-    switch (Byte()) {
-      case kEmpty: items.emplace_back(); return;
-      case kNull: items.push_back(Variant::Null()); return;
-      case kFalse: items.emplace_back(false); return;
-      case kTrue: items.emplace_back(true); return;
-      case kSmallint: items.emplace_back(Raw<int16_t>()); return;
-      case kInteger: items.emplace_back(Raw<int32_t>()); return;
-      case kInt64: items.emplace_back(Raw<int64_t>()); return;
-      case kDouble: items.emplace_back(Raw<double>()); return;
-      case kCurrency: items.emplace_back(Currency{Raw<int64_t>()}); return;
-      case kDate: items.emplace_back(TDateTime(Raw<double>())); return;
-      case kString: {
-        uint64_t length = Varint();
-        Need(length);
-        items.emplace_back(std::string_view(at_, static_cast<size_t>(length)));
-        at_ += length;
-        return;
-      }
-      case kArray: items.push_back(Array(depth)); return;
-      default: Fail("unknown type tag");
-    }
-  }
+// The bytes of an encoding, read with bounds checks.
+class Cursor {
+ public:
+  explicit Cursor(std::string_view bytes) : at_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
   bool AtEnd() const { return at_ == end_; }
-
- private:
-  [[noreturn]] static void Fail(const char* what) {
-    throw EVariantError(std::string("Invalid variant encoding: ") + what);
-  }
-
-  void Need(uint64_t n) const {
-    if (n > static_cast<uint64_t>(end_ - at_)) Fail("data ends early");
-  }
+  size_t Left() const { return static_cast<size_t>(end_ - at_); }
 
   uint8_t Byte() {
     Need(1);
@@ -194,6 +169,48 @@ class Reader {
     std::memcpy(&v, at_, sizeof v);
     at_ += sizeof v;
     return v;
+  }
+
+  void Skip(size_t n) {
+    Need(n);
+    at_ += n;
+  }
+
+  std::string_view Text() {
+    uint64_t length = Varint();
+    Need(length);
+    std::string_view text(at_, static_cast<size_t>(length));
+    at_ += length;
+    return text;
+  }
+
+  // An array's dimensions and bounds, checked; `total` is its element count.
+  void Shape(VariantArray& array, uint64_t& total) {
+    uint8_t dims = Byte();
+    if (dims != 1 && dims != 2) Fail("an array has one or two dimensions");
+    array.dims = dims;
+    total = 1;
+    for (int d = 0; d < dims; ++d) {
+      int32_t low = Raw<int32_t>();
+      uint64_t count = Varint();
+      if (count > static_cast<uint64_t>(int64_t(INT_MAX) - low + 1) ||
+          (count == 0 && low == INT_MIN))
+        Fail("array bounds overflow");
+      array.low[d] = low;
+      array.high[d] = static_cast<int>(low + static_cast<int64_t>(count) - 1);
+      // Every element takes at least one byte, so a count beyond the remaining bytes is forged.
+      if (count != 0 && total > Left() / count) Fail("array is larger than its data");
+      total *= count;
+    }
+  }
+
+  [[noreturn]] static void Fail(const char* what) {
+    throw EVariantError(std::string("Invalid variant encoding: ") + what);
+  }
+
+ private:
+  void Need(uint64_t n) const {
+    if (n > static_cast<uint64_t>(end_ - at_)) Fail("data ends early");
   }
 
   uint64_t Varint() {
@@ -211,36 +228,151 @@ class Reader {
     Fail("length is too long");
   }
 
-  Variant Array(int depth) {
-    if (depth >= kMaxVariantNesting) Fail("arrays are nested too deep");
-    uint8_t dims = Byte();
-    if (dims != 1 && dims != 2) Fail("an array has one or two dimensions");
-    auto array = std::make_shared<VariantArray>();
-    array->dims = dims;
-    uint64_t total = 1;
-    for (int d = 0; d < dims; ++d) {
-      int32_t low = Raw<int32_t>();
-      uint64_t count = Varint();
-      if (count > static_cast<uint64_t>(int64_t(INT_MAX) - low + 1) ||
-          (count == 0 && low == INT_MIN))
-        Fail("array bounds overflow");
-      array->low[d] = low;
-      array->high[d] = static_cast<int>(low + static_cast<int64_t>(count) - 1);
-      // Every element takes at least one byte, so a count beyond the remaining bytes is forged.
-      if (count != 0 && total > static_cast<uint64_t>(end_ - at_) / count)
-        Fail("array is larger than its data");
-      total *= count;
-    }
-    // Room for a forged count is bounded; a real large array grows as its elements arrive.
-    array->items.reserve(static_cast<size_t>(std::min<uint64_t>(total, kReserveLimit)));
-    for (uint64_t i = 0; i < total; ++i) Append(array->items, depth + 1);
-    return VariantAccess::FromArray(std::move(array));
-  }
-
-  static constexpr uint64_t kReserveLimit = 1 << 16;
-
   const char* at_;
   const char* end_;
+};
+
+// The first pass of a decode: checks the encoding, charges what it decodes to against the
+// budget and counts the arrays and elements of its block. Allocates nothing.
+class Scanner {
+ public:
+  Scanner(std::string_view bytes, const DecodeBudget& budget) : in_(bytes), budget_(budget) {}
+
+  void Value(int depth) {
+    switch (in_.Byte()) {
+      case kEmpty:
+      case kNull:
+      case kFalse:
+      case kTrue: return;
+      case kSmallint: in_.Skip(2); return;
+      case kInteger: in_.Skip(4); return;
+      case kInt64:
+      case kDouble:
+      case kCurrency:
+      case kDate: in_.Skip(8); return;
+      case kString: {
+        size_t length = in_.Text().size();
+        if (length > InlineText()) {
+          Charge(0, TextCell::Footprint(length));
+          textBytes += TextCell::Footprint(length);
+        }
+        return;
+      }
+      case kArray: Array(depth); return;
+      default: Cursor::Fail("unknown type tag");
+    }
+  }
+
+  // Charges one value (the outermost).
+  void Top() {
+    Charge(1, sizeof(Variant));
+    Value(0);
+    if (!in_.AtEnd()) Cursor::Fail("bytes after the value");
+  }
+
+  size_t arrays = 0, elements = 0, textBytes = 0;
+
+ private:
+  void Array(int depth) {
+    if (depth >= kMaxVariantNesting) Cursor::Fail("arrays are nested too deep");
+    VariantArray shape;
+    uint64_t total;
+    in_.Shape(shape, total);
+    // Charged before the elements are read, so that a forged count costs no walk.
+    Charge(total, sizeof(VariantArray) + total * sizeof(Variant));
+    ++arrays;
+    elements += static_cast<size_t>(total);
+    for (uint64_t i = 0; i < total; ++i) Value(depth + 1);
+  }
+
+  void Charge(uint64_t values, uint64_t bytes) {
+    values_ += values;
+    bytes_ += bytes;
+    if (values_ > budget_.values)
+      throw EVariantBudgetError("The data decodes to more than " + std::to_string(budget_.values) +
+                                " values, the most one value may hold");
+    if (bytes_ > budget_.bytes)
+      throw EVariantBudgetError("The data decodes to more than " + std::to_string(budget_.bytes) +
+                                " bytes, the most one value may take");
+  }
+
+  Cursor in_;
+  const DecodeBudget& budget_;
+  uint64_t values_ = 0, bytes_ = 0;
+};
+
+// The second pass: builds the value from bytes the scanner accepted, its arrays and elements
+// in one block.
+class Builder {
+ public:
+  Builder(std::string_view bytes, PacketBlock* block) : in_(bytes), block_(block) {}
+
+  // Reads one value into an Empty variant.
+  void Into(Variant& slot) {
+    VariantAccess::Data& data = VariantAccess::Storage(slot);
+    switch (in_.Byte()) {
+      case kEmpty: return;
+      case kNull: Set<VariantAccess::NullTag>(data); return;
+      case kFalse: Set<bool>(data, false); return;
+      case kTrue: Set<bool>(data, true); return;
+      case kSmallint: Set<int16_t>(data, in_.Raw<int16_t>()); return;
+      case kInteger: Set<int32_t>(data, in_.Raw<int32_t>()); return;
+      case kInt64: Set<int64_t>(data, in_.Raw<int64_t>()); return;
+      case kDouble: Set<double>(data, in_.Raw<double>()); return;
+      case kCurrency: Set<Currency>(data, Currency{in_.Raw<int64_t>()}); return;
+      case kDate: Set<TDateTime>(data, in_.Raw<double>()); return;
+      case kString: {
+        const std::string_view text = in_.Text();
+        if (!block_) {
+          Set<std::string>(data, text);
+        } else if (text.size() > InlineText()) {
+          Set<VariantAccess::PacketText>(data,
+                                         VariantAccess::PacketText{block_->NewText(text), block_});
+        } else {
+          Set<std::string>(data, text);
+          if (!HeldInside(*std::get_if<std::string>(&data))) block_->HoldsAllocatedText();
+        }
+        return;
+      }
+      case kArray:
+        // Referred to from inside the block: no count, or the block would hold itself.
+        Set<VariantAccess::ArrayPtr>(
+            data, std::shared_ptr<VariantArray>(std::shared_ptr<VariantArray>(), &Array()));
+        return;
+    }
+  }
+
+  // Reads the outermost array.
+  VariantArray& Top() {
+    in_.Byte();
+    return Array();
+  }
+
+ private:
+  // Whether a string keeps its bytes inside itself, with nothing allocated.
+  static bool HeldInside(const std::string& s) {
+    const auto* self = reinterpret_cast<const char*>(&s);
+    return s.data() >= self && s.data() < self + sizeof s;
+  }
+
+  // Builds a value over an Empty one, whose end needs no work, without the visit a variant's
+  // own assignment makes.
+  template <typename T, typename... Args>
+  static void Set(VariantAccess::Data& data, Args&&... args) {
+    std::construct_at(&data, std::in_place_type<T>, std::forward<Args>(args)...);
+  }
+
+  VariantArray& Array() {
+    VariantArray& array = block_->NewArray();
+    uint64_t total;
+    in_.Shape(array, total);
+    array.items = block_->Reserve(static_cast<size_t>(total));
+    for (Variant& element : array.items) Into(element);
+    return array;
+  }
+
+  Cursor in_;
+  PacketBlock* block_;
 };
 
 }  // namespace
@@ -257,13 +389,22 @@ std::string EncodeVariant(const Variant& value) {
   return out;
 }
 
-Variant DecodeVariant(std::string_view bytes) {
-  Reader reader(bytes);
-  std::vector<Variant> value;
-  value.reserve(1);
-  reader.Append(value, 0);
-  if (!reader.AtEnd()) throw EVariantError("Invalid variant encoding: bytes after the value");
-  return std::move(value[0]);
+DecodeBudget DecodeBudget::ForFrameLimit(size_t maxFrameBytes) {
+  return {maxFrameBytes / 4, maxFrameBytes * 8};
+}
+
+Variant DecodeVariant(std::string_view bytes, const DecodeBudget& budget) {
+  Scanner scanner(bytes, budget);
+  scanner.Top();
+  if (scanner.arrays == 0) {
+    Variant value;
+    Builder(bytes, nullptr).Into(value);
+    return value;
+  }
+  auto block = std::make_shared<PacketBlock>(scanner.arrays, scanner.elements, scanner.textBytes);
+  VariantArray& top = Builder(bytes, block.get()).Top();
+  return VariantAccess::FromArray(
+      VariantAccess::ArrayPtr(std::shared_ptr<VariantArray>(std::move(block), &top)));
 }
 
 }  // namespace core

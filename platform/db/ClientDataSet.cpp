@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
 #include "platform/core/Strings.h"
 #include "platform/db/DataPacketXml.h"
@@ -131,12 +130,9 @@ ORM_PROPERTIES(TClientDataSet, TDataSet) {
   p.String("IndexName", &TClientDataSet::IndexName, &TClientDataSet::SetIndexName);
   p.String("MasterFields", &TClientDataSet::MasterFields, &TClientDataSet::SetMasterFields);
   p.Boolean("ReadOnly", &TClientDataSet::ReadOnly, &TClientDataSet::SetReadOnly);
-  p.Object("RemoteServer",
-           [](TClientDataSet& d) -> core::TPersistent* { return d.RemoteServer(); });
-  p.Object("MasterSource",
-           [](TClientDataSet& d) -> core::TPersistent* { return d.MasterSource(); });
-  p.Object("DataSetField",
-           [](TClientDataSet& d) -> core::TPersistent* { return d.DataSetField(); });
+  p.Object("RemoteServer", &TClientDataSet::RemoteServer, &TClientDataSet::SetRemoteServer);
+  p.Object("MasterSource", &TClientDataSet::MasterSource, &TClientDataSet::SetMasterSource);
+  p.Object("DataSetField", &TClientDataSet::DataSetField, &TClientDataSet::SetDataSetField);
   p.EventProperty("OnReconcileError", &TClientDataSet::OnReconcileError);
 }
 
@@ -326,37 +322,42 @@ void TClientDataSet::LoadFromXml(std::string_view bytes) {
 
 void TClientDataSet::LoadFromFile(const std::string& path) {
   CloseForNewRows();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) DatabaseError("Cannot open file " + path);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) DatabaseError("Cannot read file " + path);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                       &std::fclose);
+  if (!file) DatabaseError("Cannot open file " + path);
   try {
-    LoadFromXml(bytes.str());
+    OpenWith(detail::ReadDataPacketXmlFile(file.get()));
   } catch (const core::EDatabaseError& e) {
     DatabaseError(path + ": " + e.Message());
   }
 }
 
-std::string TClientDataSet::SaveToXml() {
+const Level& TClientDataSet::LevelToSave() {
   if (!Active()) DatabaseError("Cannot perform this operation on a closed dataset");
   if (level_->Parent()) DatabaseError("A nested dataset is saved with its master");
   CheckBrowseMode();
-  return detail::WriteDataPacketXml(*level_);
+  return *level_;
 }
+
+std::string TClientDataSet::SaveToXml() { return detail::WriteDataPacketXml(LevelToSave()); }
 
 // Written to a temporary file first, so that a failed save leaves the old file whole.
 void TClientDataSet::SaveToFile(const std::string& path) {
-  std::string xml = SaveToXml();
+  const Level& level = LevelToSave();
   std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(xml.data(), static_cast<std::streamsize>(xml.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      DatabaseError("Cannot write file " + path);
-    }
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (!out) DatabaseError("Cannot write file " + path);
+  bool written;
+  try {
+    written = detail::WriteDataPacketXmlFile(level, out);
+  } catch (...) {
+    std::fclose(out);
+    std::remove(temporary.c_str());
+    throw;
+  }
+  if (std::fclose(out) != 0 || !written) {
+    std::remove(temporary.c_str());
+    DatabaseError("Cannot write file " + path);
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());

@@ -170,6 +170,8 @@ class TClientDataSet : public TDataSet, private detail::LevelObserver {
   TClientDataSet* TopMaster();
   detail::RowId CurrentRow() const;
   detail::Level& TopLevel() const;
+  // The top level of an open dataset in browse mode, for saving to a file.
+  const detail::Level& LevelToSave();
 
   // The view: the rows of the group this cursor shows, filtered and ordered.
   void CompileOrder();

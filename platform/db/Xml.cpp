@@ -1,282 +1,181 @@
 #include "platform/db/Xml.h"
 
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
 #include <cstring>
+#include <exception>
+#include <mutex>
 
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 
 namespace db::detail {
 
-const std::string* XmlElement::Attribute(std::string_view name) const {
-  for (const auto& [key, value] : attributes)
-    if (core::SameText(key, name)) return &value;
-  return nullptr;
-}
+// ---- Reading ----
 
-const XmlElement* XmlElement::Child(std::string_view name) const {
-  for (const XmlElement& child : children)
-    if (core::SameText(child.name, name)) return &child;
-  return nullptr;
-}
+struct XmlReader::State {
+  XmlHandler& handler;
+  xmlParserCtxtPtr context = nullptr;
+  std::vector<XmlAttribute> attributes;
+  std::string qualified;  // a prefixed name, put together again
+  std::vector<std::string> qualifiedAttributes;
+  int depth = 0;
+  std::string failure;
+  int failureLine = 0;
+  std::exception_ptr handlerError;
+
+  explicit State(XmlHandler& h) : handler(h) {}
+
+  int Line() const { return context ? xmlSAX2GetLineNumber(context) : 0; }
+
+  void Fail(const std::string& what, int line) {
+    if (failure.empty() && !handlerError) {
+      failure = what;
+      failureLine = line;
+    }
+    xmlStopParser(context);
+  }
+
+  bool Stopped() const { return !failure.empty() || handlerError; }
+
+  void Raise() {
+    if (handlerError) std::rethrow_exception(handlerError);
+    if (!failure.empty())
+      throw core::EDatabaseError("XML: " + failure + " at line " + std::to_string(failureLine));
+  }
+};
 
 namespace {
 
-bool IsNameStart(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u == ':' || u >= 0x80;
+using State = XmlReader::State;
+
+std::string_view View(const xmlChar* text) { return reinterpret_cast<const char*>(text); }
+
+std::string_view QualifiedName(const xmlChar* prefix, const xmlChar* local, std::string& scratch) {
+  if (!prefix) return View(local);
+  scratch.assign(View(prefix)).append(":").append(View(local));
+  return scratch;
 }
 
-bool IsNameChar(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return IsNameStart(c) || (u >= '0' && u <= '9') || u == '-' || u == '.';
-}
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+void OnStartElement(void* data, const xmlChar* localName, const xmlChar* prefix, const xmlChar*,
+                    int, const xmlChar**, int attributeCount, int defaulted,
+                    const xmlChar** attributes) {
+  auto& s = *static_cast<State*>(data);
+  if (s.Stopped()) return;
+  if (++s.depth > kMaxXmlDepth) return s.Fail("elements are nested too deeply", s.Line());
+  // Values a document type supplies as defaults are not part of the file's data.
+  int given = attributeCount - defaulted;
+  s.attributes.resize(size_t(given));
+  if (s.qualifiedAttributes.size() < size_t(given)) s.qualifiedAttributes.resize(size_t(given));
+  for (int i = 0; i < given; ++i) {
+    const xmlChar** a = attributes + 5 * i;
+    const char* begin = reinterpret_cast<const char*>(a[3]);
+    const char* end = reinterpret_cast<const char*>(a[4]);
+    s.attributes[size_t(i)] = {a[1] ? nullptr : a[0],
+                               QualifiedName(a[1], a[0], s.qualifiedAttributes[size_t(i)]),
+                               std::string_view(begin, size_t(end - begin))};
+  }
+  try {
+    s.handler.StartElement(QualifiedName(prefix, localName, s.qualified), s.attributes, s.Line());
+  } catch (...) {
+    s.handlerError = std::current_exception();
+    xmlStopParser(s.context);
   }
 }
 
-class Parser {
- public:
-  explicit Parser(std::string_view text) : text_(text) {}
-
-  XmlElement Parse() {
-    SkipMisc();
-    if (AtEnd()) Error("the document has no element");
-    XmlElement root;
-    ParseElementTree(root);
-    SkipMisc();
-    if (!AtEnd()) Error("text after the document element");
-    return root;
+void OnEndElement(void* data, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto& s = *static_cast<State*>(data);
+  if (s.Stopped()) return;
+  --s.depth;
+  try {
+    s.handler.EndElement(s.Line());
+  } catch (...) {
+    s.handlerError = std::current_exception();
+    xmlStopParser(s.context);
   }
+}
 
- private:
-  [[noreturn]] void Error(const std::string& what) const {
-    throw core::EDatabaseError("XML: " + what + " at line " + std::to_string(line_));
-  }
+// Errors come here instead of the standard error stream. Warnings and namespace errors (an
+// undeclared prefix) leave the document readable; everything else ends the reading.
+void OnError(void* data, xmlErrorPtr error) {
+  auto& s = *static_cast<State*>(data);
+  if (!error || error->level < XML_ERR_ERROR || error->domain == XML_FROM_NAMESPACE) return;
+  std::string message = error->message ? error->message : "the document is not well formed";
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  s.Fail(message, error->line);
+}
 
-  bool AtEnd() const { return pos_ >= text_.size(); }
-  bool LookingAt(std::string_view s) const { return text_.substr(pos_, s.size()) == s; }
+// Only the predefined entities are read: a document type that declares entities (which
+// could expand without bound) or points to an external file is refused.
+void OnDocumentType(void* data, const xmlChar*, const xmlChar* publicId, const xmlChar* systemId) {
+  auto& s = *static_cast<State*>(data);
+  if (publicId || systemId) s.Fail("a document type that names an external file", s.Line());
+}
 
-  void Advance(size_t n) {
-    for (size_t i = 0; i < n && pos_ < text_.size(); ++i)
-      if (text_[pos_++] == '\n') ++line_;
-  }
+void OnEntityDeclaration(void* data, const xmlChar*, int, const xmlChar*, const xmlChar*,
+                         xmlChar*) {
+  auto& s = *static_cast<State*>(data);
+  s.Fail("a document type that declares entities", s.Line());
+}
 
-  void SkipBlanks() {
-    while (!AtEnd() && IsBlank(text_[pos_])) Advance(1);
-  }
+void OnUnparsedEntityDeclaration(void* data, const xmlChar* name, const xmlChar*, const xmlChar*,
+                                 const xmlChar*) {
+  OnEntityDeclaration(data, name, 0, nullptr, nullptr, nullptr);
+}
 
-  // Skips up to and including `end`; raises when the document ends first.
-  void SkipPast(std::string_view end, const char* what) {
-    size_t found = text_.find(end, pos_);
-    if (found == std::string_view::npos) Error(std::string("unterminated ") + what);
-    Advance(found + end.size() - pos_);
-  }
-
-  // Comments, processing instructions and a document type between elements.
-  bool SkipMarkup() {
-    if (LookingAt("<!--")) {
-      SkipPast("-->", "comment");
-      return true;
-    }
-    if (LookingAt("<?")) {
-      SkipPast("?>", "processing instruction");
-      return true;
-    }
-    if (LookingAt("<!DOCTYPE")) {
-      size_t bracket = text_.find('[', pos_), close = text_.find('>', pos_);
-      if (bracket != std::string_view::npos && bracket < close) SkipPast("]", "document type");
-      SkipPast(">", "document type");
-      return true;
-    }
-    if (LookingAt("<![CDATA[")) {
-      SkipPast("]]>", "CDATA section");
-      return true;
-    }
-    return false;
-  }
-
-  void SkipMisc() {
-    for (;;) {
-      SkipBlanks();
-      if (!SkipMarkup()) return;
-    }
-  }
-
-  std::string ParseName() {
-    if (AtEnd() || !IsNameStart(text_[pos_])) Error("a name was expected");
-    size_t start = pos_;
-    while (!AtEnd() && IsNameChar(text_[pos_])) ++pos_;
-    return std::string(text_.substr(start, pos_ - start));
-  }
-
-  void AppendEntity(std::string& out) {
-    size_t semicolon = text_.find(';', pos_);
-    if (semicolon == std::string_view::npos || semicolon - pos_ > 12) Error("a malformed entity");
-    std::string_view entity = text_.substr(pos_ + 1, semicolon - pos_ - 1);
-    if (entity == "lt")
-      out += '<';
-    else if (entity == "gt")
-      out += '>';
-    else if (entity == "amp")
-      out += '&';
-    else if (entity == "quot")
-      out += '"';
-    else if (entity == "apos")
-      out += '\'';
-    else if (!entity.empty() && entity[0] == '#') {
-      bool hex = entity.size() > 1 && (entity[1] == 'x' || entity[1] == 'X');
-      std::string_view digits = entity.substr(hex ? 2 : 1);
-      if (digits.empty()) Error("a malformed character reference");
-      uint32_t code = 0;
-      for (char c : digits) {
-        int digit;
-        if (c >= '0' && c <= '9')
-          digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-          digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-          digit = c - 'A' + 10;
-        else
-          Error("a malformed character reference");
-        code = code * (hex ? 16 : 10) + uint32_t(digit);
-        if (code > 0x10FFFF) Error("a character reference out of range");
-      }
-      if (code == 0 || (code >= 0xD800 && code <= 0xDFFF)) Error("an invalid character reference");
-      AppendUtf8(out, code);
-    } else {
-      Error("the unknown entity &" + std::string(entity) + ";");
-    }
-    Advance(semicolon + 1 - pos_);
-  }
-
-  std::string ParseAttributeValue() {
-    if (AtEnd() || (text_[pos_] != '"' && text_[pos_] != '\''))
-      Error("a quoted value was expected");
-    char quote = text_[pos_];
-    Advance(1);
-    std::string value;
-    for (;;) {
-      if (AtEnd()) Error("an unterminated attribute value");
-      char c = text_[pos_];
-      if (c == quote) break;
-      if (c == '<') Error("'<' in an attribute value");
-      if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-        Error("a control character in an attribute value");
-      if (c == '&') {
-        AppendEntity(value);
-        continue;
-      }
-      value += c;
-      Advance(1);
-    }
-    Advance(1);
-    return value;
-  }
-
-  // Reads a start tag; returns true when it was an empty element ("/>").
-  bool ParseStartTag(XmlElement& element) {
-    element.line = line_;
-    Advance(1);  // '<'
-    element.name = ParseName();
-    for (;;) {
-      SkipBlanks();
-      if (AtEnd()) Error("an unterminated start tag");
-      if (LookingAt("/>")) {
-        Advance(2);
-        return true;
-      }
-      if (text_[pos_] == '>') {
-        Advance(1);
-        return false;
-      }
-      std::string name = ParseName();
-      SkipBlanks();
-      if (AtEnd() || text_[pos_] != '=') Error("'=' expected after attribute " + name);
-      Advance(1);
-      SkipBlanks();
-      std::string value = ParseAttributeValue();
-      for (const auto& existing : element.attributes)
-        if (existing.first == name) Error("the attribute " + name + " appears twice");
-      element.attributes.emplace_back(std::move(name), std::move(value));
-    }
-  }
-
-  // The element at the cursor and everything inside it, without recursion.
-  void ParseElementTree(XmlElement& root) {
-    if (AtEnd() || text_[pos_] != '<') Error("an element was expected");
-    if (ParseStartTag(root)) return;
-    std::vector<XmlElement*> open{&root};
-    while (!open.empty()) {
-      if (AtEnd()) Error("the element " + open.back()->name + " is not closed");
-      if (text_[pos_] != '<') {
-        if (text_[pos_] == '&') {
-          std::string ignored;
-          AppendEntity(ignored);
-        } else {
-          Advance(1);  // character data is not part of a datapacket
-        }
-        continue;
-      }
-      if (SkipMarkup()) continue;
-      if (LookingAt("</")) {
-        Advance(2);
-        std::string name = ParseName();
-        if (name != open.back()->name) Error("</" + name + "> closes <" + open.back()->name + ">");
-        SkipBlanks();
-        if (AtEnd() || text_[pos_] != '>') Error("'>' expected");
-        Advance(1);
-        open.pop_back();
-        continue;
-      }
-      if (static_cast<int>(open.size()) >= kMaxXmlDepth) Error("elements are nested too deeply");
-      XmlElement& child = open.back()->children.emplace_back();
-      if (!ParseStartTag(child)) open.push_back(&child);
-    }
-  }
-
-  std::string_view text_;
-  size_t pos_ = 0;
-  int line_ = 1;
-};
-
-void Escape(std::string& out, std::string_view value) {
-  for (char c : value) {
-    unsigned char u = static_cast<unsigned char>(c);
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        if (u < 0x20) {
-          out += "&#" + std::to_string(u) + ";";
-        } else {
-          out += c;
-        }
-    }
-  }
+xmlSAXHandler Callbacks() {
+  xmlSAXHandler sax;
+  std::memset(&sax, 0, sizeof sax);
+  sax.initialized = XML_SAX2_MAGIC;
+  sax.startElementNs = OnStartElement;
+  sax.endElementNs = OnEndElement;
+  sax.serror = OnError;
+  sax.internalSubset = OnDocumentType;
+  sax.entityDecl = OnEntityDeclaration;
+  sax.unparsedEntityDecl = OnUnparsedEntityDeclaration;
+  return sax;
 }
 
 }  // namespace
 
-XmlElement ParseXml(std::string_view text) { return Parser(text).Parse(); }
+XmlReader::XmlReader(XmlHandler& handler) : state_(std::make_unique<State>(handler)) {
+  static std::once_flag initialised;
+  std::call_once(initialised, [] { xmlInitParser(); });
+  static xmlSAXHandler sax = Callbacks();
+  state_->context = xmlCreatePushParserCtxt(&sax, state_.get(), nullptr, 0, nullptr);
+  if (!state_->context) throw core::EDatabaseError("XML: out of memory");
+  // Entities are replaced in values; the text given is UTF-8 whatever it declares; huge
+  // values (large texts and blobs) are allowed, the depth is bounded above.
+  xmlCtxtUseOptions(state_->context,
+                    XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE);
+}
+
+XmlReader::~XmlReader() {
+  if (state_->context) {
+    xmlFreeDoc(state_->context->myDoc);
+    xmlFreeParserCtxt(state_->context);
+  }
+}
+
+void XmlReader::Feed(std::string_view bytes) {
+  constexpr size_t kPiece = 1 << 16;  // the parser works best on pieces that stay in cache
+  for (size_t at = 0; at < bytes.size() && !state_->Stopped(); at += kPiece) {
+    size_t size = std::min(kPiece, bytes.size() - at);
+    int rc = xmlParseChunk(state_->context, bytes.data() + at, int(size), 0);
+    state_->Raise();
+    if (rc != 0) state_->Fail("the document is not well formed", state_->Line());
+  }
+  state_->Raise();
+}
+
+void XmlReader::Finish() {
+  int rc = xmlParseChunk(state_->context, nullptr, 0, 1);
+  state_->Raise();
+  if (rc != 0 || !state_->context->wellFormed)
+    state_->Fail("the document is not well formed", state_->Line());
+  state_->Raise();
+}
 
 std::string XmlDeclaredEncoding(std::string_view text) {
   if (text.substr(0, 5) != "<?xml") return "";
@@ -292,46 +191,231 @@ std::string XmlDeclaredEncoding(std::string_view text) {
   return std::string(declaration.substr(quote + 1, close - quote - 1));
 }
 
-XmlWriter::XmlWriter() { out_ = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"; }
+// ---- Characters ----
+
+namespace {
+
+// One UTF-8 character at `at`: its code point and length, or length 0 when the bytes there
+// are not valid UTF-8 (overlong forms and surrogates included).
+struct Decoded {
+  uint32_t code;
+  size_t length;
+};
+
+Decoded DecodeAt(std::string_view text, size_t at) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  if (lead < 0x80) return {lead, 1};
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (length == 0 || lead > 0xF4 || at + length > text.size()) return {0, 0};
+  uint32_t code = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return {0, 0};
+  return {code, length};
+}
+
+bool IsNameStart(uint32_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
+         (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+         (c >= 0x37F && c <= 0x1FFF) || c == 0x200C || c == 0x200D ||
+         (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) ||
+         (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+         (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(uint32_t c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == 0xB7 ||
+         (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040;
+}
+
+}  // namespace
+
+bool IsXmlName(std::string_view name) {
+  // Prefixed names and the namespace declarations "xmlns..." mean something else to a reader.
+  if (name.empty() || core::StartsText("xmlns", name)) return false;
+  for (size_t at = 0; at < name.size();) {
+    Decoded c = DecodeAt(name, at);
+    if (c.length == 0 || !(at == 0 ? IsNameStart(c.code) : IsNameChar(c.code))) return false;
+    at += c.length;
+  }
+  return true;
+}
+
+bool IsUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  size_t at = 0;
+  while (at < text.size()) {
+    while (at + 8 <= text.size()) {
+      uint64_t word;
+      std::memcpy(&word, bytes + at, 8);
+      if (word & 0x8080808080808080ull) break;
+      at += 8;
+    }
+    if (at >= text.size()) break;
+    if (bytes[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    Decoded c = DecodeAt(text, at);
+    if (c.length == 0) return false;
+    at += c.length;
+  }
+  return true;
+}
+
+// ---- Writing ----
+
+namespace {
+
+constexpr size_t kFlushSize = 1 << 20;
+
+// What each ASCII byte becomes in an attribute value: null for itself, kRefused for a
+// control character no XML file can hold.
+const char* const kRefused = "";
+
+struct EscapeTable {
+  const char* text[128] = {};
+  EscapeTable() {
+    for (int c = 0; c < 0x20; ++c) text[c] = kRefused;
+    text[uint8_t('&')] = "&amp;";
+    text[uint8_t('<')] = "&lt;";
+    text[uint8_t('>')] = "&gt;";
+    text[uint8_t('"')] = "&quot;";
+    // A reader turns these into blanks when they stand in a value as they are.
+    text[uint8_t('\t')] = "&#9;";
+    text[uint8_t('\n')] = "&#10;";
+    text[uint8_t('\r')] = "&#13;";
+  }
+};
+
+}  // namespace
+
+XmlWriter::XmlWriter(std::FILE* file) : file_(file) {
+  static constexpr std::string_view kDeclaration =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+  Reserve(kDeclaration.size());
+  std::memcpy(out_.data() + used_, kDeclaration.data(), kDeclaration.size());
+  used_ += kDeclaration.size();
+}
+
+void XmlWriter::Flush() {
+  if (file_ && used_ > 0) {
+    if (std::fwrite(out_.data(), 1, used_, file_) != used_) failed_ = true;
+    used_ = 0;
+  }
+}
+
+void XmlWriter::Reserve(size_t bytes) {
+  if (used_ + bytes <= out_.size()) return;
+  if (file_) Flush();
+  if (used_ + bytes > out_.size())
+    out_.resize(std::max(used_ + bytes, std::max(out_.size() * 2, file_ ? kFlushSize : 4096)));
+}
 
 void XmlWriter::EndStartTag() {
-  if (startTagOpen_) out_ += '>';
+  if (!startTagOpen_) return;
+  Reserve(1);
+  out_[used_++] = '>';
   startTagOpen_ = false;
 }
 
 void XmlWriter::Open(std::string_view name) {
   EndStartTag();
-  out_ += '<';
-  out_ += name;
+  Reserve(name.size() + 1);
+  out_[used_++] = '<';
+  std::memcpy(out_.data() + used_, name.data(), name.size());
+  used_ += name.size();
   open_.emplace_back(name);
   startTagOpen_ = true;
 }
 
-void XmlWriter::Attribute(std::string_view name, std::string_view value) {
-  if (value.find('\0') != std::string_view::npos)
-    throw core::EDatabaseError("The value of " + std::string(name) +
-                               " holds a NUL character, which an XML file cannot hold");
-  out_ += ' ';
-  out_ += name;
-  out_ += "=\"";
-  Escape(out_, value);
-  out_ += '"';
+char* XmlWriter::BeginAttribute(std::string_view name, size_t size) {
+  Reserve(name.size() + size + 4);
+  char* at = out_.data() + used_;
+  *at++ = ' ';
+  std::memcpy(at, name.data(), name.size());
+  at += name.size();
+  *at++ = '=';
+  *at++ = '"';
+  used_ = size_t(at - out_.data());
+  return at;
+}
+
+void XmlWriter::EndAttribute(size_t written) {
+  used_ += written;
+  out_[used_++] = '"';
+}
+
+const char* XmlWriter::Attribute(std::string_view name, std::string_view value) {
+  static const EscapeTable escapes;
+  // Pieces keep the room asked for bounded however long the value is.
+  constexpr size_t kPiece = 1 << 16, kWorst = 6;  // "&quot;"
+  char* at = BeginAttribute(name, std::min(value.size(), kPiece) * kWorst);
+  char* start = at;
+  size_t pieceEnd = kPiece;
+  for (size_t i = 0; i < value.size();) {
+    if (i >= pieceEnd) {
+      used_ += size_t(at - start);
+      Reserve((std::min(value.size() - i, kPiece) + 3) * kWorst + 1);
+      at = start = out_.data() + used_;
+      pieceEnd = i + kPiece;
+    }
+    auto b = static_cast<unsigned char>(value[i]);
+    if (b < 0x80) {
+      const char* escape = escapes.text[b];
+      if (!escape) {
+        *at++ = char(b);
+      } else if (escape == kRefused) {
+        return "a control character";
+      } else {
+        while (*escape) *at++ = *escape++;
+      }
+      ++i;
+      continue;
+    }
+    Decoded c = DecodeAt(value, i);
+    if (c.length == 0) return "text that is not valid UTF-8";
+    if (c.code == 0xFFFE || c.code == 0xFFFF) return "a character that is not text";
+    std::memcpy(at, value.data() + i, c.length);
+    at += c.length;
+    i += c.length;
+  }
+  EndAttribute(size_t(at - start));
+  return nullptr;
 }
 
 void XmlWriter::Close() {
   if (startTagOpen_) {
-    out_ += "/>";
+    Reserve(2);
+    out_[used_++] = '/';
+    out_[used_++] = '>';
     startTagOpen_ = false;
   } else {
-    out_ += "</" + open_.back() + ">";
+    const std::string& name = open_.back();
+    Reserve(name.size() + 3);
+    out_[used_++] = '<';
+    out_[used_++] = '/';
+    std::memcpy(out_.data() + used_, name.data(), name.size());
+    used_ += name.size();
+    out_[used_++] = '>';
   }
   open_.pop_back();
 }
 
 std::string XmlWriter::Finish() {
   while (!open_.empty()) Close();
-  out_ += '\n';
-  return std::move(out_);
+  Reserve(1);
+  out_[used_++] = '\n';
+  if (!file_) {
+    out_.resize(used_);
+    return std::move(out_);
+  }
+  Flush();
+  return "";
 }
 
 }  // namespace db::detail

@@ -67,9 +67,11 @@ size_t FrameReader::Missing() const {
   return needed > available ? needed - available : 1;
 }
 
-core::Variant DecodePayload(std::string_view payload) {
+core::Variant DecodePayload(std::string_view payload, size_t maxFrame) {
   try {
-    return core::DecodeVariant(payload);
+    return core::DecodeVariant(payload, core::DecodeBudget::ForFrameLimit(maxFrame));
+  } catch (const core::EVariantBudgetError& e) {
+    throw EFrameError(std::string("a frame was refused: ") + e.what());
   } catch (const core::Exception& e) {
     throw EFrameError(std::string("a frame does not hold a variant: ") + e.what());
   }
@@ -84,11 +86,14 @@ CallRequest ParseCallRequest(const core::Variant& request) {
   const core::Variant& args = request[low + 2];
   if (!method.IsString() || method.AsString().empty() || method.AsString().size() > 256)
     throw EFrameError("a call's method name is not a name");
-  if (!kind.IsNumeric() || kind.AsInt64() < 0 || kind.AsInt64() > 2)
+  // Compared as a double: any number may arrive, and one outside the integer range must be
+  // refused as a bad frame, not fail while being converted.
+  double kindNumber = kind.IsNumeric() ? kind.AsDouble() : -1;
+  if (kindNumber != 0 && kindNumber != 1 && kindNumber != 2)
     throw EFrameError("a call's kind is not 0, 1 or 2");
   if (!args.IsArray() || args.DimCount() != 1)
     throw EFrameError("a call's arguments are not a list");
-  return {method.AsString(), static_cast<int>(kind.AsInt64()), args};
+  return {method.AsString(), static_cast<int>(kindNumber), args};
 }
 
 std::string RandomHex(size_t bytes) {

@@ -2,7 +2,8 @@
 // The socket protocol between a socket connection and the application server program.
 //
 // Frames: a 4-byte big-endian length, then that many bytes of one encoded variant
-// (core::EncodeVariant). A length above the receiver's limit ends the connection.
+// (core::EncodeVariant). A length above the receiver's limit ends the connection, and so does
+// a frame that would decode to more than the limit's budget of values and memory.
 //
 // Opening (the shared secret never travels):
 //   server: [kServerHello, serverNonce]            nonces: 32 random bytes as 64 hex digits
@@ -57,8 +58,10 @@ class FrameReader {
   size_t start_ = 0;
 };
 
-// A frame's payload decoded; raises EFrameError for bytes that are not one variant.
-core::Variant DecodePayload(std::string_view payload);
+// A frame's payload decoded within the budget of frames under the limit (see
+// core::DecodeBudget::ForFrameLimit); raises EFrameError for bytes that are not one variant
+// and for a frame that decodes to more than the budget, before anything of it is allocated.
+core::Variant DecodePayload(std::string_view payload, size_t maxFrame = kDefaultMaxFrame);
 
 // A call request taken apart; raises EFrameError when it is not [name, kind, [args]].
 struct CallRequest {

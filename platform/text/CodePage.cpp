@@ -59,7 +59,10 @@ const char* IconvName(int codePage) {
 // An iconv conversion, opened once per thread and direction and reset before each use.
 class Converter {
  public:
-  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {
+  // outputPerInput: the output bytes one input byte usually gives at most, so that one call
+  // mostly converts the whole input.
+  Converter(const char* to, const char* from, size_t outputPerInput)
+      : handle_(iconv_open(to, from)), outputPerInput_(outputPerInput) {
     if (handle_ == reinterpret_cast<iconv_t>(-1))
       throw core::EEncodingError(std::string("Conversion from ") + from + " to " + to +
                                  " is not available");
@@ -68,36 +71,40 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // Converts as much of input as it can into out; returns the number of input bytes used.
-  // Stops at the first sequence that does not convert (errno EILSEQ or EINVAL).
+  // Converts as much of input as it can into out, in one iconv call where the room guessed
+  // for the output suffices; returns the number of input bytes used. Stops at the first
+  // sequence that does not convert (errno EILSEQ or EINVAL).
   size_t Convert(std::string_view input, std::string& out, int& error) {
     iconv(handle_, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(input.data());
     size_t inLeft = input.size();
+    size_t written = out.size();
     error = 0;
     while (inLeft > 0) {
-      char buffer[4096];
-      char* outPtr = buffer;
-      size_t outLeft = sizeof buffer;
+      out.resize(written + inLeft * outputPerInput_ + 16);
+      char* outPtr = out.data() + written;
+      size_t outLeft = out.size() - written;
       size_t rc = iconv(handle_, &in, &inLeft, &outPtr, &outLeft);
-      out.append(buffer, static_cast<size_t>(outPtr - buffer));
+      written = static_cast<size_t>(outPtr - out.data());
       if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
         error = errno;
         break;
       }
     }
+    out.resize(written);
     return input.size() - inLeft;
   }
 
  private:
   iconv_t handle_;
+  size_t outputPerInput_;
 };
 
 Converter& EncoderFor(int codePage) {
   thread_local std::unique_ptr<Converter> gb, big5;
   std::unique_ptr<Converter>& slot = codePage == kCodePageGB ? gb : big5;
   const char* name = IconvName(codePage);
-  if (!slot) slot = std::make_unique<Converter>(name, "UTF-8");
+  if (!slot) slot = std::make_unique<Converter>(name, "UTF-8", 1);
   return *slot;
 }
 
@@ -105,12 +112,12 @@ Converter& DecoderFor(int codePage) {
   thread_local std::unique_ptr<Converter> gb, big5;
   std::unique_ptr<Converter>& slot = codePage == kCodePageGB ? gb : big5;
   const char* name = IconvName(codePage);
-  if (!slot) slot = std::make_unique<Converter>("UTF-8", name);
+  if (!slot) slot = std::make_unique<Converter>("UTF-8", name, 2);
   return *slot;
 }
 
 Converter& Utf16Decoder() {
-  thread_local Converter converter("UTF-8", "UTF-16LE");
+  thread_local Converter converter("UTF-8", "UTF-16LE", 2);
   return converter;
 }
 
@@ -119,7 +126,6 @@ Converter& Utf16Decoder() {
 std::string DecodeReplacing(Converter& converter, std::string_view bytes,
                             std::string_view replacement, size_t unit) {
   std::string out;
-  out.reserve(bytes.size() * 3 / 2);
   size_t at = 0;
   while (at < bytes.size()) {
     int error;
@@ -182,7 +188,6 @@ size_t AsciiPrefix(std::string_view s) {
 std::string Encode(int codePage, std::string_view utf8, const char* replacement) {
   Converter& converter = EncoderFor(codePage);
   std::string out;
-  out.reserve(utf8.size());
   size_t at = 0;
   while (at < utf8.size()) {
     int error;
@@ -260,7 +265,6 @@ std::string EncodeTo(int codePage, std::string_view utf8, char replacement) {
 std::string DecodeFrom(int codePage, std::string_view bytes) {
   Converter& converter = DecoderFor(codePage);
   std::string out;
-  out.reserve(bytes.size() * 3 / 2);
   int error;
   size_t used = converter.Convert(bytes, out, error);
   if (error != 0) {

@@ -76,7 +76,7 @@ core::Variant Answer(AppServerObject& session, const midas::CallRequest& call) {
 }  // namespace
 
 std::string AnswerFrame(AppServerObject& session, std::string_view payload, size_t maxFrame) {
-  midas::CallRequest call = midas::ParseCallRequest(midas::DecodePayload(payload));
+  midas::CallRequest call = midas::ParseCallRequest(midas::DecodePayload(payload, maxFrame));
   std::string frame;
   try {
     frame = midas::EncodeFrame(Answer(session, call));

@@ -234,6 +234,28 @@ TEST_F(GeneratedLanguage, EveryTraditionalResultEncodesInBig5) {
   EXPECT_NO_THROW(text::EncodeTo(text::kCodePageBig5, Text(GBToBig5ByTable(simplified))));
 }
 
+TEST_F(GeneratedLanguage, LongTextConvertsAsItsPiecesDo) {
+  // ASCII runs of every length around a block, Chinese, two- and four-byte characters and
+  // broken sequences (a surrogate, an overlong form, a lead without its trail bytes).
+  std::vector<std::string> pieces;
+  for (int n = 0; n < 20; ++n)
+    pieces.push_back(std::string(static_cast<size_t>(n), static_cast<char>('a' + n)) +
+                     "物料需求计划採購單價αé😀");
+  pieces.push_back("\xED\xA0\x80x");
+  pieces.push_back("\xE0\x80\x80y");
+  pieces.push_back("\xC3(z\xFF");
+  pieces.push_back("仓库\xE9\x87");
+  for (auto convert : {GBToBig5ByTable, Big5ToGBByTable}) {
+    std::string whole, expected;
+    for (const std::string& piece : pieces) {
+      whole += piece;
+      expected += Text(convert(piece));
+    }
+    EXPECT_EQ(Text(convert(whole)), expected);
+  }
+  EXPECT_EQ(Text(GBToBig5ByTable(pieces[9])), "jjjjjjjjj物料需求計劃採購單價αé😀");
+}
+
 TEST_F(GeneratedLanguage, GbkCharacterOutsideGb2312IsNotMistakenForAnother) {
   // GBK B1 80 would read as the GB2312 cell B0 DE ("稗") if its pair were taken as a GB ordinal.
   EXPECT_EQ(Text(GBToBig5ByTable("眬稗")), "眬稗");

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "platform/core/Dispatch.h"
 #include "platform/core/Exceptions.h"
@@ -99,6 +100,85 @@ TEST(VariantStream, NestingIsBoundedOnBothSides) {
   for (int i = 0; i <= kMaxVariantNesting; ++i) tooDeep += std::string("\x0B\x01\0\0\0\0\x01", 7);
   tooDeep += '\0';
   EXPECT_THROW(DecodeVariant(tooDeep), EVariantError);
+}
+
+// Every kind in one packet: arrays of arrays, both dimensions, texts on both sides of the
+// length that fits inside a variant.
+Variant EveryKind() {
+  return VarArrayOf({Variant(), Variant::Null(), int16_t(-7), 42, int64_t(1) << 40, 2.5,
+                     Currency{-31415}, true, false, "", "short", std::string(15, 's'),
+                     std::string(16, 'l'), std::string(5000, 'x') + "采购", TDateTime(45356.25),
+                     VarArrayCreate({3, 2}), TwoByThree(),
+                     VarArrayOf({VarArrayOf({VarArrayOf({"deep", Variant::Null()})}), 7})});
+}
+
+TEST(VariantStream, PacketOfEveryKindRoundTripsExactly) {
+  const Variant packet = EveryKind();
+  const std::string bytes = EncodeVariant(packet);
+  Variant decoded = DecodeVariant(bytes);
+  EXPECT_TRUE(decoded == packet);
+  EXPECT_EQ(EncodeVariant(decoded), bytes);
+  const std::span<const Variant> expected = packet.Elements(), got = decoded.Elements();
+  ASSERT_EQ(got.size(), expected.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].Type(), expected[i].Type()) << i;
+  EXPECT_EQ(decoded[13].StringRef(), std::string(5000, 'x') + "采购");
+  EXPECT_EQ(decoded[17][0][0][0].AsString(), "deep");
+  EXPECT_TRUE(decoded[17][0][0][1].IsNull());
+}
+
+TEST(VariantStream, PartsOfADecodedPacketOutliveItAndWritesStayLocal) {
+  Variant decoded = DecodeVariant(EncodeVariant(EveryKind()));
+  Variant nested = decoded[17];
+  Variant grid = decoded[16];
+  Variant copy = decoded;
+  decoded[17][0][0][0] = "changed";
+  decoded[16].At(1, -1) = 9;
+  EXPECT_EQ(decoded[17][0][0][0].AsString(), "changed");
+  EXPECT_EQ(copy[17][0][0][0].AsString(), "deep");
+  EXPECT_EQ(nested[0][0][0].AsString(), "deep");
+  EXPECT_EQ(grid.At(1, -1).AsString(), "a");
+  decoded = Variant();
+  copy = Variant();
+  // The packet is gone; the parts taken from it hold what they held.
+  EXPECT_EQ(nested[0][0][0].AsString(), "deep");
+  EXPECT_EQ(grid.At(2, 0)[1].AsString(), "nested");
+  nested[1] = "written";
+  EXPECT_EQ(nested[1].AsString(), "written");
+  Variant moved = std::move(grid);
+  EXPECT_EQ(moved.At(1, 1).AsDouble(), 3.25);
+}
+
+TEST(VariantStream, AnArrayWrittenIntoItsOwnPacketKeepsBothApart) {
+  Variant decoded = DecodeVariant(EncodeVariant(VarArrayOf({VarArrayOf({1}), VarArrayOf({2})})));
+  decoded[0] = decoded[1];
+  decoded[1][0] = 3;
+  EXPECT_EQ(decoded[0][0].AsInteger(), 2);
+  EXPECT_EQ(decoded[1][0].AsInteger(), 3);
+}
+
+TEST(VariantStream, BudgetRefusesWhatDecodesToMoreThanItAllows) {
+  // A thousand one-byte Empty elements: a small frame that decodes to 40 times its size.
+  std::string empties = EncodeVariant(VarArrayCreate({0, 999}));
+  EXPECT_NO_THROW(DecodeVariant(empties, {1001, 1 << 20}));
+  EXPECT_THROW(DecodeVariant(empties, {1000, 1 << 20}), EVariantBudgetError);
+  EXPECT_THROW(DecodeVariant(empties, {1 << 20, 1000 * sizeof(Variant)}), EVariantBudgetError);
+  std::string text = EncodeVariant(std::string(1 << 16, 't'));
+  EXPECT_NO_THROW(DecodeVariant(text, {1, 2 << 16}));
+  EXPECT_THROW(DecodeVariant(text, {1, 1 << 16}), EVariantBudgetError);
+  try {
+    DecodeVariant(empties, DecodeBudget::ForFrameLimit(4096));
+    FAIL() << "decoded";
+  } catch (const EVariantBudgetError& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 32768 bytes"), std::string::npos) << e.what();
+  }
+}
+
+TEST(VariantStream, FrameLimitBudgetAdmitsARealPacket) {
+  Variant rows = VarArrayCreate({0, 999});
+  for (int r = 0; r < 1000; ++r)
+    rows[r] = VarArrayOf({"MRP-" + std::to_string(r), r, r * 0.5, Variant::Null(), "采购件"});
+  std::string bytes = EncodeVariant(rows);
+  EXPECT_TRUE(DecodeVariant(bytes, DecodeBudget::ForFrameLimit(bytes.size())) == rows);
 }
 
 struct HostileCase {
