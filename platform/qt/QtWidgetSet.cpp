@@ -482,6 +482,14 @@ void TQtWidgetSet::Invalidate(TControl& control) {
   for (QWidget* child : native->container->findChildren<TPaintedWidget*>()) child->update();
 }
 
+// Paints now what is invalid, before the caller goes on (a long task shows its progress).
+void TQtWidgetSet::Update(TControl& control) {
+  const Native* native = Find(control);
+  if (!native) return;
+  native->widget->repaint();
+  for (QWidget* child : native->container->findChildren<TPaintedWidget*>()) child->repaint();
+}
+
 void TQtWidgetSet::SetFocus(TWinControl& control) {
   QWidget* widget = WidgetOf(control);
   if (!widget) return;
@@ -759,6 +767,13 @@ void TQtWidgetSet::Popup(TPopupMenu& menu, int x, int y) {
   QMenu popup;
   AddMenuItems(popup, *menu.Items());
   popup.exec(QPoint(x, y));
+}
+
+void TQtWidgetSet::OpenMenu(TMenuItem& item) {
+  auto it = actions_.find(&item);
+  if (it == actions_.end() || !it->second.item || !it->second.action) return;
+  for (QObject* owner : it->second.action->associatedObjects())
+    if (auto* bar = qobject_cast<QMenuBar*>(owner)) return bar->setActiveAction(it->second.action);
 }
 
 void TQtWidgetSet::SetCursor(TCursor cursor) {

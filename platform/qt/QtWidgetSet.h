@@ -50,6 +50,7 @@ class TQtWidgetSet : public vcl::TWidgetSet {
   void SetHint(vcl::TControl& control) override;
   void SetZOrder(vcl::TControl& control) override;
   void Invalidate(vcl::TControl& control) override;
+  void Update(vcl::TControl& control) override;
   void SetFocus(vcl::TWinControl& control) override;
   void SetEditState(vcl::TControl& control) override;
   void SetItems(vcl::TControl& control) override;
@@ -71,6 +72,7 @@ class TQtWidgetSet : public vcl::TWidgetSet {
   void BringToFront(vcl::TCustomForm& form) override;
   void SetMenuItem(vcl::TMenuItem& item) override;
   void Popup(vcl::TPopupMenu& menu, int x, int y) override;
+  void OpenMenu(vcl::TMenuItem& item) override;
   void SetCursor(vcl::TCursor cursor) override;
   void ProcessEvents(vcl::TApplication& application) override;
   void WaitForEvents(vcl::TApplication& application) override;

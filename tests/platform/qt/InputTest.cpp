@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabBar>
 
 #include "tests/platform/qt/QtFixture.h"
@@ -27,16 +29,41 @@ class InputTest : public QtTest {
   sample::TSampleForm* form = app.CreateForm<sample::TSampleForm>();
 };
 
-TEST_F(InputTest, KeysPassTheKeyPreviewBeforeTheShortcut) {
+// A menu shortcut ends the key first; other keys pass the window's key preview before the
+// focused control, and a key the preview swallows goes no further.
+TEST_F(InputTest, ShortcutsThenKeyPreviewThenTheControl) {
+  std::vector<std::string> order;
+  form->edThird->OnKeyDown = TKeyEvent([&](TObject*, uint16_t& key, TShiftState shift) {
+    order.push_back("control " + std::to_string(key) + (shift & ssShift ? " shifted" : "") +
+                    " after " + std::to_string(form->previewedKeys.size()) + " previewed");
+  });
   form->edThird->SetFocus();
   Key(Qt::Key_F5);
-  EXPECT_EQ(form->previewedKeys, std::vector<uint16_t>{VK_F5});
   EXPECT_EQ(form->saveCount, 1);
-  // A key the preview swallows reaches neither the control nor the menu.
-  form->swallowKey = VK_F5;
-  Key(Qt::Key_F5);
-  EXPECT_EQ(form->previewedKeys, (std::vector<uint16_t>{VK_F5, VK_F5}));
-  EXPECT_EQ(form->saveCount, 1);
+  EXPECT_TRUE(form->previewedKeys.empty());
+  EXPECT_TRUE(order.empty());
+  // Shift is pressed before F3, as on a keyboard.
+  Key(Qt::Key_F3, Qt::ShiftModifier);
+  EXPECT_EQ(form->previewedKeys, (std::vector<uint16_t>{VK_SHIFT, VK_F3}));
+  EXPECT_EQ(order, (std::vector<std::string>{"control 16 shifted after 1 previewed",
+                                             "control 114 shifted after 2 previewed"}));
+  form->swallowKey = VK_F3;
+  Key(Qt::Key_F3);
+  EXPECT_EQ(form->previewedKeys, (std::vector<uint16_t>{VK_SHIFT, VK_F3, VK_F3}));
+  EXPECT_EQ(order.size(), 2u) << "the swallowed key did not reach the control";
+}
+
+// Alt and a menu's accelerator letter open that menu of the menu bar.
+TEST_F(InputTest, AltAndTheAcceleratorOpenTheMenu) {
+  form->edThird->SetFocus();
+  Key(Qt::Key_F, Qt::AltModifier);
+  QMenuBar* bar = Native(*form)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(bar->activeAction(), nullptr);
+  EXPECT_EQ(bar->activeAction()->text(), "File");
+  EXPECT_TRUE(bar->activeAction()->menu()->isVisible());
+  bar->activeAction()->menu()->close();
+  EXPECT_EQ(form->edThird->Text(), "") << "the letter typed nothing";
 }
 
 TEST_F(InputTest, ShiftStateAndTypedCharactersReachTheModel) {
