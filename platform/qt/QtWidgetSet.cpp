@@ -23,6 +23,7 @@
 #include "platform/qt/QtGrids.h"
 #include "platform/qt/QtInput.h"
 #include "platform/qt/QtPainting.h"
+#include "platform/qt/QtPlatform.h"
 #include "platform/qt/Screenshot.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
@@ -143,6 +144,8 @@ W* As(QWidget* widget) {
 }  // namespace
 
 TQtWidgetSet::TQtWidgetSet() { EnsureQtApplication(); }
+
+std::unique_ptr<TWidgetSet> CreateQtWidgetSet() { return std::make_unique<TQtWidgetSet>(); }
 
 TQtWidgetSet::~TQtWidgetSet() {
   for (auto& [control, native] : natives_)

@@ -1,11 +1,10 @@
 // The sample window of order lines on the Qt widget set, as a program: a window to look at
 // and to take screenshots of (tools/screenshot.sh).
-#include "platform/qt/QtDialogs.h"
-#include "platform/qt/QtWidgetSet.h"
+#include "platform/qt/QtPlatform.h"
 #include "tests/platform/vcldb/SampleWindow.h"
 
 int main() {
-  vcl::TApplication app(std::make_unique<qtws::TQtWidgetSet>());
+  vcl::TApplication app(qtws::CreateQtWidgetSet());
   qtws::InstallQtDialogs(app);
   app.SetTitle("Order lines");
   auto* form = app.CreateForm<vcldb_test::TSampleForm>();
