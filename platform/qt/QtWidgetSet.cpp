@@ -418,7 +418,9 @@ void TQtWidgetSet::SetText(TControl& control) {
     if (edit->text() != text) edit->setText(text);
     SetEditState(control);
   } else if (auto* memo = As<QPlainTextEdit>(widget)) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (memo->toPlainText() != text) memo->setPlainText(text);
+    SetEditState(control);
   } else if (auto* box = As<QComboBox>(widget)) {
     if (box->isEditable()) box->setEditText(text);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
@@ -513,6 +515,16 @@ void TQtWidgetSet::SetEditState(TControl& control) {
       edit->setCursorPosition(model->SelStart());
   } else if (auto* memo = As<QPlainTextEdit>(widget)) {
     memo->setReadOnly(model->ReadOnly());
+    // The model counts a line break as CR LF, Qt as one character.
+    QString text = ToQString(model->Text());
+    auto position = [&](int at) {
+      int inQt = at - static_cast<int>(text.left(at).count(QStringLiteral("\r\n")));
+      return std::clamp(inQt, 0, static_cast<int>(memo->toPlainText().size()));
+    };
+    QTextCursor caret = memo->textCursor();
+    caret.setPosition(position(model->SelStart()));
+    caret.setPosition(position(model->SelStart() + model->SelLength()), QTextCursor::KeepAnchor);
+    memo->setTextCursor(caret);
   }
 }
 

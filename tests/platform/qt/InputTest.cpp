@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTabBar>
 
 #include "tests/platform/qt/QtFixture.h"
@@ -72,6 +73,7 @@ TEST_F(InputTest, ShiftStateAndTypedCharactersReachTheModel) {
   QTest::keyClick(KeyTarget(), Qt::Key_Period, Qt::NoModifier);
   EXPECT_EQ(form->edFirst->Text(), "Ab1.");
   EXPECT_EQ(Native<QLineEdit>(*form->edFirst)->text(), "Ab1.");
+  EXPECT_EQ(Native<QLineEdit>(*form->edFirst)->cursorPosition(), 4);
   QTest::keyClick(KeyTarget(), Qt::Key_Backspace);
   EXPECT_EQ(form->edFirst->Text(), "Ab1");
   // Characters of an input method (Chinese text) are typed as they are committed.
@@ -95,6 +97,11 @@ TEST_F(InputTest, EnterWorksAsTabAndShiftTabGoesBack) {
   QTest::keyClicks(KeyTarget(), "b");
   EXPECT_EQ(form->FocusedControl(), form->memNotes);
   EXPECT_EQ(form->memNotes->Lines().Count(), 2);
+  // The caret stands where the model puts it: after the "b" of the second line.
+  auto* memo = Native<QPlainTextEdit>(*form->memNotes);
+  EXPECT_EQ(memo->toPlainText(), "a\nb");
+  EXPECT_EQ(memo->textCursor().position(), 3);
+  EXPECT_EQ(form->memNotes->SelStart(), 4) << "the model counts CR LF";
 }
 
 TEST_F(InputTest, ClicksFocusToggleAndPressButtons) {
