@@ -115,6 +115,33 @@ TEST_F(GridTest, TheInCellEditorCoversItsCellAndEditsTheField) {
   EXPECT_EQ(View()->currentIndex(), Cell("TAX", 1));
 }
 
+// A long dataset: the view holds the rows on screen only, and paging moves through the
+// dataset.
+TEST_F(GridTest, ALongDatasetShowsOnlyTheRowsOnScreen) {
+  form->cdsLines->DisableControls();
+  form->cdsLines->Last();
+  for (int i = 4; i <= 5000; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%04d", i);
+    form->AddLine(code, "Part", "P", "N", "H", "W01", "1", i);
+  }
+  form->cdsLines->EnableControls();
+  form->cdsLines->First();
+  int onScreen = form->gdLines->VisibleRowCount();
+  EXPECT_LT(onScreen, 20);
+  EXPECT_EQ(View()->model()->rowCount(), onScreen);
+  ClickCell("NAME", 0);
+  Key(Qt::Key_PageDown);
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(form->cdsLines->RecNo(), 1 + 2 * onScreen);
+  EXPECT_EQ(View()->model()->rowCount(), onScreen);
+  std::string current = Value("CODE");
+  bool shown = false;
+  for (int row = 0; row < onScreen; ++row)
+    shown = shown || Text("CODE", row).toStdString() == current;
+  EXPECT_TRUE(shown) << "the view shows the current record " << current;
+}
+
 TEST_F(GridTest, TitleClicksReachTheWindow) {
   emit View()->horizontalHeader()->sectionClicked(1);
   EXPECT_EQ(form->titleClicks, std::vector<std::string>{"NAME"});
