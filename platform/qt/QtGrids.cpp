@@ -82,9 +82,10 @@ QVariant TGridTableModel::CellData(const TGridCellView& view, int role) const {
       return color.isValid() ? QVariant(color) : QVariant();
     }
     case Qt::FontRole:
-      if (TwwDBGrid* grid = Grid()) {
+      // Plain cells use the view's font (the grid's, told by SetFont).
+      if (TwwDBGrid* grid = Grid(); grid && view.bold) {
         QFont font = ToQFont(grid->Font());
-        font.setBold(view.bold);
+        font.setBold(true);
         return font;
       }
       return {};
@@ -119,8 +120,18 @@ QVariant TGridTableModel::headerData(int section, Qt::Orientation orientation, i
 }
 
 void TGridTableModel::Reset() {
-  beginResetModel();
-  endResetModel();
+  // Qt's views must hear of a change of size as such; cells of the same size only change.
+  if (rowCount() != shownRows_ || columnCount() != shownColumns_) {
+    beginResetModel();
+    shownRows_ = rowCount();
+    shownColumns_ = columnCount();
+    endResetModel();
+    return;
+  }
+  if (shownRows_ > 0 && shownColumns_ > 0)
+    emit dataChanged(index(0, 0), index(shownRows_ - 1, shownColumns_ - 1));
+  if (shownColumns_ > 0) emit headerDataChanged(Qt::Horizontal, 0, shownColumns_ - 1);
+  if (shownRows_ > 0) emit headerDataChanged(Qt::Vertical, 0, shownRows_ - 1);
 }
 
 void TGridTableModel::CellChanged(int gridCol, int gridRow) {

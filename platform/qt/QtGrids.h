@@ -34,6 +34,7 @@ class TGridTableModel : public QAbstractTableModel {
   vcl::TwwDBGrid* Grid() const;
   QVariant CellData(const vcl::TGridCellView& view, int role) const;
   core::Weak<vcl::TComponent> grid_;
+  int shownRows_ = 0, shownColumns_ = 0;  // the size the views last heard of
 };
 
 class TGridView : public QTableView {

@@ -827,12 +827,18 @@ bool TQtWidgetSet::ExecuteSaveDialog(TSaveDialog& dialog) {
   return true;
 }
 
-int TQtWidgetSet::TextWidth(const TFont& font, std::string_view text) const {
-  return QFontMetrics(ToQFont(font)).horizontalAdvance(ToQString(std::string(text)));
+const QFontMetrics& TQtWidgetSet::MetricsOf(const TFont& font) const {
+  auto key = std::make_tuple(font.Name(), font.Height(), int(font.Charset()), font.Style());
+  auto it = metrics_.find(key);
+  if (it == metrics_.end()) it = metrics_.emplace(key, QFontMetrics(ToQFont(font))).first;
+  return it->second;
 }
 
-int TQtWidgetSet::TextHeight(const TFont& font) const {
-  return QFontMetrics(ToQFont(font)).height();
+int TQtWidgetSet::TextWidth(const TFont& font, std::string_view text) const {
+  return MetricsOf(font).horizontalAdvance(
+      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
+
+int TQtWidgetSet::TextHeight(const TFont& font) const { return MetricsOf(font).height(); }
 
 }  // namespace qtws

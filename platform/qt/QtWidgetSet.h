@@ -9,9 +9,12 @@
 // destroyed with their control. Input reaches the model through one event filter per window
 // (see QtInput.h).
 #include <QAction>
+#include <QFontMetrics>
 #include <QPointer>
 #include <QWidget>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/core/Component.h"
@@ -111,6 +114,10 @@ class TQtWidgetSet : public vcl::TWidgetSet {
   void ForgetWidget(const vcl::TControl* control);
   // Drops the widgets of graphic controls that were freed.
   void SweepFreed();
+
+  // Metrics of the fonts measured so far: building a Qt font costs far more than measuring.
+  const QFontMetrics& MetricsOf(const vcl::TFont& font) const;
+  mutable std::map<std::tuple<std::string, int, int, unsigned>, QFontMetrics> metrics_;
 
   std::unordered_map<const vcl::TControl*, Native> natives_;
   std::unordered_map<const QObject*, const vcl::TControl*> owners_;

@@ -115,17 +115,15 @@ TEST_F(GridTest, TheInCellEditorCoversItsCellAndEditsTheField) {
   EXPECT_EQ(View()->currentIndex(), Cell("TAX", 1));
 }
 
-// A long dataset: the view holds the rows on screen only, and paging moves through the
-// dataset.
+// A long dataset, appended while the window is shown: the view holds the rows on screen
+// only, and paging moves through the dataset.
 TEST_F(GridTest, ALongDatasetShowsOnlyTheRowsOnScreen) {
-  form->cdsLines->DisableControls();
   form->cdsLines->Last();
-  for (int i = 4; i <= 5000; ++i) {
+  for (int i = 4; i <= 2000; ++i) {
     char code[8];
     std::snprintf(code, sizeof code, "%04d", i);
     form->AddLine(code, "Part", "P", "N", "H", "W01", "1", i);
   }
-  form->cdsLines->EnableControls();
   form->cdsLines->First();
   int onScreen = form->gdLines->VisibleRowCount();
   EXPECT_LT(onScreen, 20);
