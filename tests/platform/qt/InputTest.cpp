@@ -9,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 
+#include "platform/vcl/testing/EventTrace.h"
+#include "platform/vcl/testing/UserDriver.h"
 #include "tests/platform/qt/QtFixture.h"
 #include "tests/platform/vcl/SampleForm.h"
 
@@ -167,6 +169,50 @@ TEST_F(InputTest, AComboBoxChoiceEntersTheModel) {
   emit box->activated(1);
   EXPECT_EQ(combo->ItemIndex(), 1);
   EXPECT_EQ(box->currentIndex(), 1);
+}
+
+// The same keys, once through the test driver on the null widget set and once as real Qt
+// key events on the Qt widget set, give the same events in the same order.
+TEST(QtAndNullInputTest, RealKeysGiveTheSameEventsAsTheTestDriver) {
+  struct Step {
+    uint16_t key;
+    Qt::Key qtKey;
+    const char* typed;
+  };
+  const std::vector<Step> steps = {
+      {'A', Qt::Key_A, "a"},           {'B', Qt::Key_B, "b"},
+      {VK_RETURN, Qt::Key_Return, ""}, {'1', Qt::Key_1, "1"},
+      {VK_F5, Qt::Key_F5, ""},         {VK_TAB, Qt::Key_Tab, ""},
+      {VK_TAB, Qt::Key_Tab, ""},       {VK_SPACE, Qt::Key_Space, " "},
+      {VK_ESCAPE, Qt::Key_Escape, ""}, {VK_RETURN, Qt::Key_Return, ""},
+  };
+  auto run = [&](bool qt) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TApplication app(qt ? qtws::CreateQtWidgetSet() : nullptr);
+    auto* form = app.CreateForm<sample::TSampleForm>();
+    form->Show();
+    form->edSecond->SetFocus();
+    vcl::testing::TEventTrace trace(app);
+    vcl::testing::TUserDriver driver(app);
+    auto& widgets = static_cast<qtws::TQtWidgetSet&>(app.WidgetSet());
+    for (const Step& step : steps) {
+      if (!qt) {
+        driver.PressKey(step.key);
+        continue;
+      }
+      QWidget* target = widgets.WidgetOf(*form->FocusedControl());
+      QTest::keyClick(target, step.qtKey, Qt::NoModifier);
+    }
+    std::vector<std::string> events = trace.Events();
+    events.push_back("edSecond=" + form->edSecond->Text() + " edFirst=" + form->edFirst->Text() +
+                     " saved=" + std::to_string(form->saveCount) +
+                     " flag=" + std::to_string(form->chkFlag->Checked()));
+    return events;
+  };
+  std::vector<std::string> driven = run(false);
+  std::vector<std::string> real = run(true);
+  EXPECT_GT(driven.size(), steps.size());
+  EXPECT_EQ(real, driven);
 }
 
 }  // namespace
