@@ -35,7 +35,9 @@ void ScreenshotWhenPainted(QWidget& window) {
       std::printf("Screenshot of \"%s\" written to %s\n", qPrintable(shown->windowTitle()),
                   qPrintable(target));
     else
-      std::fprintf(stderr, "The screenshot could not be written to %s\n", qPrintable(target));
+      std::fprintf(stderr, "The screenshot of \"%s\" (%d x %d) could not be written to %s\n",
+                   qPrintable(shown->windowTitle()), shown->width(), shown->height(),
+                   qPrintable(target));
     std::fflush(stdout);
     if (!keepRunning)
       if (vcl::TApplication* app = vcl::TApplication::Current()) app->Terminate();

@@ -1,5 +1,6 @@
 // The sample window of order lines on the Qt widget set, as a program: a window to look at
-// and to take screenshots of (tools/screenshot.sh).
+// and to take screenshots of (tools/screenshot.sh). The window is the one the widget-set
+// tests use.
 #include "platform/qt/QtPlatform.h"
 #include "tests/platform/vcldb/SampleWindow.h"
 
