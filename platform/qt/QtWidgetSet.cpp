@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,12 +84,6 @@ class TPagesWidget : public QWidget {
 
  private:
   QTabBar* tabs_;
-};
-
-// A status bar: one label per panel.
-class TStatusWidget : public QWidget {
- public:
-  using QWidget::QWidget;
 };
 
 // A window: the menu bar on top, the client area below it.
@@ -236,8 +229,6 @@ QWidget* TQtWidgetSet::NewWidget(TControl& control, QWidget* parent) {
     widget = new QGroupBox(parent);
   } else if (dynamic_cast<TPageControl*>(&control)) {
     widget = new TPagesWidget(parent);
-  } else if (dynamic_cast<TStatusBar*>(&control)) {
-    widget = new TStatusWidget(parent);
   } else if (dynamic_cast<TToolButton*>(&control)) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
