@@ -35,7 +35,8 @@ class ModalTest : public QtTest {
         ASSERT_GT(attempts, 0) << "no message box was shown";
         return AnswerMessageBox(button, after, attempts - 1);
       }
-      shown.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+      shown.push_back(
+          {box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->font()});
       QTest::mouseClick(box->button(button), Qt::LeftButton);
       if (after) after();
     });
@@ -44,6 +45,7 @@ class ModalTest : public QtTest {
     QString caption, text;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    QFont font;
   };
   std::vector<Shown> shown;
 };
@@ -111,6 +113,9 @@ TEST_F(ModalTest, MessageDialogsShowTypeButtonsAndCaption) {
     EXPECT_EQ(shown[0].text, "保存修改吗?");
     EXPECT_EQ(shown[0].icon, c.icon);
     EXPECT_EQ(shown[0].buttons, c.shownButtons);
+    // The requested font, with the simplified-Chinese fallback its character set asks for.
+    EXPECT_EQ(shown[0].font.families().value(0), "宋体");
+    EXPECT_TRUE(shown[0].font.families().contains("WenQuanYi Zen Hei"));
   }
 }
 
