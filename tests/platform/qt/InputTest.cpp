@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTimer>
 
 #include "platform/vcl/testing/EventTrace.h"
 #include "platform/vcl/testing/UserDriver.h"
@@ -154,6 +155,24 @@ TEST_F(InputTest, ClosingAWindowAsksTheModel) {
   QCloseEvent main;
   QCoreApplication::sendEvent(Native(*form), &main);
   EXPECT_TRUE(app.Terminated());
+}
+
+// A right click opens the control's pop-up menu as a Qt menu; its item runs the command
+// for that control.
+TEST_F(InputTest, ThePopupMenuOfAControlRunsItsItem) {
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "F2 Lookup");
+    menu->actions()[0]->trigger();
+    menu->close();
+  });
+  QWidget* edit = Native(*form->edThird);
+  QContextMenuEvent rightClick(QContextMenuEvent::Mouse, QPoint(5, 5),
+                               edit->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(edit, &rightClick);
+  EXPECT_EQ(form->lookups, std::vector<std::string>{"edThird"});
 }
 
 TEST_F(InputTest, AComboBoxChoiceEntersTheModel) {
