@@ -213,13 +213,13 @@ TEST(QtAndNullInputTest, RealKeysGiveTheSameEventsAsTheTestDriver) {
     form->edSecond->SetFocus();
     vcl::testing::TEventTrace trace(app);
     vcl::testing::TUserDriver driver(app);
-    auto& widgets = static_cast<qtws::TQtWidgetSet&>(app.WidgetSet());
+    auto* widgets = dynamic_cast<qtws::TQtWidgetSet*>(&app.WidgetSet());
     for (const Step& step : steps) {
-      if (!qt) {
+      if (!widgets) {
         driver.PressKey(step.key);
         continue;
       }
-      QWidget* target = widgets.WidgetOf(*form->FocusedControl());
+      QWidget* target = widgets->WidgetOf(*form->FocusedControl());
       QTest::keyClick(target, step.qtKey, Qt::NoModifier);
     }
     std::vector<std::string> events = trace.Events();
