@@ -26,6 +26,7 @@
 #include "platform/qt/Screenshot.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Gauges.h"
@@ -209,6 +210,15 @@ QWidget* TQtWidgetSet::NewWidget(TControl& control, QWidget* parent) {
     auto* memo = new QPlainTextEdit(parent);
     memo->setUndoRedoEnabled(false);
     widget = memo;
+  } else if (dynamic_cast<TDBComboDlg*>(&control)) {
+    // An edit with the button that opens the window's dialog for it.
+    auto* edit = new QLineEdit(parent);
+    auto* button = new QToolButton(edit);
+    button->setObjectName("dialogButton");
+    button->setText(QStringLiteral("…"));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::ArrowCursor);
+    widget = edit;
   } else if (dynamic_cast<TCustomEdit*>(&control)) {
     widget = new QLineEdit(parent);
   } else if (auto* combo = dynamic_cast<TCustomComboBox*>(&control)) {
@@ -255,6 +265,11 @@ void TQtWidgetSet::ConnectSignals(TControl& control, QWidget* widget) {
       if (!combo) return;
       combo->IntfSelect(index);
       if (guard) SetItemIndex(*combo);
+    });
+  }
+  if (auto* button = widget->findChild<QToolButton*>("dialogButton")) {
+    QObject::connect(button, &QToolButton::clicked, &signals_, [guard] {
+      if (auto* edit = dynamic_cast<TDBComboDlg*>(guard.Get())) edit->IntfButtonClick();
     });
   }
   if (auto* view = dynamic_cast<TGridView*>(widget)) {
@@ -387,6 +402,7 @@ void TQtWidgetSet::SetBounds(TControl& control) {
     static_cast<TPagesWidget*>(widget)->Tabs().setGeometry(0, 0, control.Width(),
                                                            pages->DisplayRect().Top);
   if (dynamic_cast<TStatusBar*>(&control)) SetPanels(control);
+  if (dynamic_cast<TDBComboDlg*>(&control)) SetStyle(control);
 }
 
 void TQtWidgetSet::SetVisible(TControl& control) {
@@ -555,6 +571,14 @@ void TQtWidgetSet::SetItemIndex(TControl& control) {
 }
 
 void TQtWidgetSet::SetStyle(TControl& control) {
+  if (auto* dialogEdit = dynamic_cast<TDBComboDlg*>(&control)) {
+    QWidget* widget = WidgetOf(control);
+    if (auto* button = widget ? widget->findChild<QToolButton*>("dialogButton") : nullptr) {
+      int size = control.Height();
+      button->setGeometry(control.Width() - size, 0, size, size);
+      button->setVisible(dialogEdit->ShowButton());
+    }
+  }
   if (auto* box = As<QComboBox>(WidgetOf(control)))
     box->setEditable(!static_cast<TCustomComboBox&>(control).IsListStyle());
   SetPicture(control);

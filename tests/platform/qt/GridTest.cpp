@@ -2,6 +2,7 @@
 // window's colours, and real Qt clicks and keys edit the dataset.
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QToolButton>
 
 #include "platform/qt/QtGrids.h"
 #include "platform/qt/QtPainting.h"
@@ -138,6 +139,22 @@ TEST_F(GridTest, ALongDatasetShowsOnlyTheRowsOnScreen) {
   for (int row = 0; row < onScreen; ++row)
     shown = shown || Text("CODE", row).toStdString() == current;
   EXPECT_TRUE(shown) << "the view shows the current record " << current;
+}
+
+// The dialog button of the in-cell edit reaches the window's handler.
+TEST_F(GridTest, TheDialogButtonOfAnEditRunsTheWindowsDialog) {
+  ClickCell("WAREHOUSE", 0);
+  QTest::keyClicks(View(), "W");
+  QWidget* editor = widgets.WidgetOf(*form->cboWarehouseG);
+  ASSERT_NE(editor, nullptr);
+  auto* button = editor->findChild<QToolButton*>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(button->geometry().right(), editor->width() - 1);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(form->customDialogs, std::vector<std::string>{"cboWarehouseG"});
+  form->cboWarehouseG->SetShowButton(false);
+  EXPECT_FALSE(button->isVisible());
 }
 
 TEST_F(GridTest, TitleClicksReachTheWindow) {
