@@ -156,9 +156,11 @@ bool TWindowInput::Mouse(QObject* watched, QMouseEvent& event) {
     return !dynamic_cast<TCustomComboBox*>(control);
   }
   control->IntfMouseUp(ButtonOf(event), MouseShift(event), at.x(), at.y());
+  // A list clicked when its item was chosen; a combo box clicks when its choice is made.
+  bool clicksItself =
+      dynamic_cast<TCustomComboBox*>(control) || dynamic_cast<TCustomListBox*>(control);
   auto* widget = static_cast<QWidget*>(watched);
-  if (guard && event.button() == Qt::LeftButton && widget->rect().contains(at) &&
-      !dynamic_cast<TCustomComboBox*>(control))
+  if (guard && event.button() == Qt::LeftButton && widget->rect().contains(at) && !clicksItself)
     control->IntfClick();
   return !dynamic_cast<TCustomComboBox*>(control);
 }

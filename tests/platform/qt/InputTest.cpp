@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -173,6 +174,29 @@ TEST_F(InputTest, ThePopupMenuOfAControlRunsItsItem) {
                                edit->mapToGlobal(QPoint(5, 5)));
   QCoreApplication::sendEvent(edit, &rightClick);
   EXPECT_EQ(form->lookups, std::vector<std::string>{"edThird"});
+}
+
+TEST_F(InputTest, AClickOnAListItemSelectsItInTheModel) {
+  auto* list = new TListBox(form);
+  list->SetParent(form->tbsOne);
+  list->SetBounds(200, 8, 120, 80);
+  list->Items().Add("Daily");
+  list->Items().Add("Weekly");
+  list->Items().Add("Monthly");
+  int clicks = 0;
+  list->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+  auto* widget = Native<QListWidget>(*list);
+  ASSERT_NE(widget, nullptr);
+  ASSERT_EQ(widget->count(), 3);
+  QTest::mouseClick(widget->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    widget->visualItemRect(widget->item(2)).center());
+  EXPECT_EQ(list->ItemIndex(), 2);
+  EXPECT_EQ(widget->currentRow(), 2);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(form->FocusedControl(), list);
+  list->Items().Delete(0);
+  EXPECT_EQ(widget->count(), 2);
+  EXPECT_EQ(widget->item(0)->text(), "Weekly");
 }
 
 TEST_F(InputTest, AComboBoxChoiceEntersTheModel) {
