@@ -11,9 +11,11 @@
 
 #include "platform/core/Dispatch.h"
 #include "services/appserver/Database.h"
+#include "services/appserver/PostgresDatabase.h"
 #include "services/appserver/ProviderDef.h"
 #include "services/appserver/Resolver.h"
 #include "services/appserver/ServerFunctions.h"
+#include "services/appserver/SqliteDatabase.h"
 
 namespace appserver {
 
@@ -21,10 +23,14 @@ inline constexpr const char* kServerClassName = "Quarnel.Class1";
 
 struct ServerConfig {
   std::string dataFolder;  // native folder holding one "<database>.db" per company database
+  // Set: the company databases are on this PostgreSQL server instead.
+  std::optional<PostgresSettings> postgres;
   // Runs inside every save's transaction just before it commits (fault injection).
   std::function<void()> beforeCommit;
   // How long one statement built from a client's text may run before it is stopped.
   int statementTimeLimitMs = 30000;
+  // How long a client's connection waits for a database another connection holds locked.
+  int busyTimeoutMs = kDefaultBusyTimeoutMs;
   // While it points to true, every statement built from a client's text stops at once (the
   // server program stopping).
   const std::atomic<bool>* cancel = nullptr;
@@ -49,6 +55,7 @@ enum ConnectResult : int {
   kConnectUnknownUser = 4,
   kConnectNoProgramRight = 5,
   kConnectWrongPassword = 6,
+  kConnectDatabaseBusy = 7,
 };
 
 class Provider;
