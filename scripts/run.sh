@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up this machine, builds the product, creates the demo installation when it is missing
-# and opens a window on the Qt widget set. Without a display the window opens under Xvfb, a
-# screenshot of it is written to the demo folder and the command says where.
-#   scripts/run.sh            the window
+# and opens the plan program in the host shell for the demo user, on the application server
+# inside the shell's process, through the Qt widget set. Without a display it runs under
+# Xvfb, a screenshot of the started window is written to the demo folder and the command
+# says where.
+#   scripts/run.sh            the plan program's window
 #   scripts/run.sh --server   the application server program alone, on the demo (until Ctrl+C)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,12 +37,11 @@ if [ "$mode" = server ]; then
   exec build-release/services/appserver/orm-appserver
 fi
 
-# The window: the sample window of the Qt widget set until the host shell opens the plan
-# program here.
-window=(build-release/tools/qt_sample/orm-qt-sample)
+# The host shell signs in the client profile's demo user and starts the plan program.
+window=(build-release/services/shell/orm-shell)
 if [ -n "${DISPLAY:-}" ]; then
   exec "${window[@]}"
 fi
 shot=$demo/screenshot.png
 tools/screenshot.sh "$shot" "${window[@]}"
-echo "There is no display: the window ran under Xvfb; its screenshot is $shot"
+echo "There is no display: the plan program ran under Xvfb; its window's screenshot is $shot"
