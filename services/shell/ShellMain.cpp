@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/Strings.h"
+#include "platform/qt/QtPlatform.h"
 #include "platform/vcl/Forms.h"
 #include "services/appserver/ServerObject.h"
 #include "services/shell/HostShell.h"
@@ -17,7 +18,7 @@ namespace {
 int Usage() {
   std::cerr << "usage: orm-shell [--user ID] [--company ID] [--database NAME] [--library FILE]\n"
                "                 [--password-file FILE] [--mode N] [--rights N] [--query TEXT]\n"
-               "                 [--notifications]\n"
+               "                 [--notifications] [--no-windows]\n"
                "                 [--test-exit-after-start]\n";
   return 2;
 }
@@ -28,8 +29,13 @@ std::atomic<bool> stopRequested{false};
 
 int main(int argc, char** argv) {
   shell::TShellOptions options;
+  bool windows = true;
   for (int i = 1; i < argc; ++i) {
     std::string name = argv[i];
+    if (name == "--no-windows") {
+      windows = false;
+      continue;
+    }
     if (name == "--notifications") {
       options.printNotifications = true;
       continue;
@@ -59,7 +65,10 @@ int main(int argc, char** argv) {
       return Usage();
   }
 
-  vcl::TApplication app;
+  // Real windows through Qt, unless none are wanted (the tests' report-and-exit run).
+  windows = windows && !options.exitAfterStart;
+  vcl::TApplication app(windows ? qtws::CreateQtWidgetSet() : nullptr);
+  if (windows) qtws::InstallQtDialogs(app);
   // 127.0.0.1 runs the application server inside this process, over this installation.
   appserver::RegisterInstalledServerClass();
   workcenter::RegisterInstalledWorkManagerClass();

@@ -1,0 +1,173 @@
+// The data grid as a Qt table view: the cells on screen show the dataset's rows with the
+// window's colours, and real Qt clicks and keys edit the dataset.
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "platform/qt/QtGrids.h"
+#include "platform/qt/QtPainting.h"
+#include "tests/platform/qt/QtFixture.h"
+#include "tests/platform/vcldb/SampleWindow.h"
+
+namespace {
+
+using namespace vcl;
+using vcldb_test::TSampleForm;
+
+class GridTest : public QtTest {
+ protected:
+  GridTest() { form->Show(); }
+  ~GridTest() override { form->Free(); }
+
+  qtws::TGridView* View() { return dynamic_cast<qtws::TGridView*>(Native(*form->gdLines)); }
+  // The table cell of a field on a data row.
+  QModelIndex Cell(const char* field, int dataRow) {
+    int gridCol = form->gdLines->ColumnIndexOf(field) + 1;  // after the indicator
+    return View()->Model().IndexOf(gridCol, form->gdLines->FixedRowCount() + dataRow);
+  }
+  QString Text(const char* field, int dataRow) { return Cell(field, dataRow).data().toString(); }
+  void ClickCell(const char* field, int dataRow) {
+    QTest::mouseClick(View()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      View()->visualRect(Cell(field, dataRow)).center());
+  }
+  void Key(Qt::Key key) { QTest::keyClick(View(), key); }
+  std::string Value(const char* field) { return form->Field(field)->AsString(); }
+
+  TSampleForm* form = Create<TSampleForm>(&app);
+};
+
+TEST_F(GridTest, TheViewShowsTheRowsColumnsAndTitlesOfTheGrid) {
+  ASSERT_NE(View(), nullptr);
+  EXPECT_EQ(View()->model()->rowCount(), form->gdLines->RowCount() - 1);
+  EXPECT_EQ(View()->model()->columnCount(), form->gdLines->ColumnCount());
+  EXPECT_EQ(View()->model()->headerData(1, Qt::Horizontal).toString(), "Item name");
+  EXPECT_EQ(Text("CODE", 0), "0001");
+  EXPECT_EQ(Text("NAME", 1), "Nut");
+  EXPECT_EQ(Text("QTY", 2), "30");
+  // The current row carries the indicator's mark.
+  EXPECT_EQ(View()->model()->headerData(0, Qt::Vertical).toString(), "▶");
+  for (int i = 0; i < form->gdLines->ColumnCount(); ++i)
+    EXPECT_EQ(View()->columnWidth(i), form->gdLines->ColWidth(i + 1)) << i;
+}
+
+TEST_F(GridTest, CellColoursComeFromTheWindowsCallback) {
+  // Record 2 is even (pale green), records 1 and 3 odd (pale yellow).
+  EXPECT_EQ(Cell("NAME", 1).data(Qt::BackgroundRole).value<QColor>(),
+            qtws::ToQColor(vcldb_test::kEvenRowColor));
+  EXPECT_EQ(Cell("NAME", 2).data(Qt::BackgroundRole).value<QColor>(),
+            qtws::ToQColor(vcldb_test::kOddRowColor));
+  EXPECT_EQ(View()->model()->headerData(0, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
+            qtws::ToQColor(vcldb_test::kKeyTitleColor));
+}
+
+TEST_F(GridTest, ClickingACellMovesTheDatasetAndTheSelectedField) {
+  ClickCell("NAME", 1);
+  EXPECT_EQ(form->FocusedControl(), form->gdLines);
+  EXPECT_EQ(Value("CODE"), "0002");
+  EXPECT_EQ(form->gdLines->SelectedField()->FieldName(), "NAME");
+  EXPECT_EQ(View()->currentIndex(), Cell("NAME", 1));
+  EXPECT_EQ(View()->model()->headerData(1, Qt::Vertical).toString(), "▶");
+}
+
+TEST_F(GridTest, TypedTextEditsTheCellAndMovingOnWritesTheDataset) {
+  ClickCell("NAME", 1);
+  QTest::keyClicks(View(), "Pin");
+  EXPECT_EQ(form->cdsLines->State(), db::TDataSetState::Edit);
+  EXPECT_EQ(Text("NAME", 1), "Pin");
+  EXPECT_EQ(Value("NAME"), "Nut") << "the field is written when the cell is left";
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Value("NAME"), "Pin");
+  EXPECT_EQ(View()->currentIndex(), Cell("KIND", 1));
+  Key(Qt::Key_Down);
+  EXPECT_EQ(form->cdsLines->State(), db::TDataSetState::Browse) << "moving on posted the row";
+  EXPECT_EQ(Value("CODE"), "0003");
+  EXPECT_EQ(View()->currentIndex(), Cell("KIND", 2));
+  form->cdsLines->First();
+  form->cdsLines->Next();
+  EXPECT_EQ(Value("NAME"), "Pin");
+  EXPECT_EQ(Text("NAME", 1), "Pin");
+}
+
+TEST_F(GridTest, EscapeDropsTheCellsInput) {
+  ClickCell("NAME", 0);
+  QTest::keyClicks(View(), "Pin");
+  Key(Qt::Key_Escape);
+  EXPECT_EQ(Text("NAME", 0), "Bolt");
+  Key(Qt::Key_Tab);
+  EXPECT_EQ(Value("NAME"), "Bolt");
+}
+
+// Typing into a column of the control-type list opens its in-cell control over the cell,
+// on the view; the control takes the keys and Tab writes the field.
+TEST_F(GridTest, TheInCellEditorCoversItsCellAndEditsTheField) {
+  ClickCell("WAREHOUSE", 1);
+  QTest::keyClicks(View(), "W0");
+  QWidget* editor = widgets.WidgetOf(*form->cboWarehouseG);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->parentWidget(), View());
+  TRect cell = form->gdLines->CellRect(form->gdLines->Col(), form->gdLines->Row());
+  EXPECT_EQ(editor->geometry(), QRect(cell.Left, cell.Top, cell.Width(), cell.Height()));
+  QTest::keyClicks(editor, "9");
+  EXPECT_EQ(qobject_cast<QLineEdit*>(editor)->text(), "W09");
+  QTest::keyClick(editor, Qt::Key_Tab);
+  EXPECT_EQ(Value("WAREHOUSE"), "W09");
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(View()->currentIndex(), Cell("TAX", 1));
+}
+
+// A long dataset, appended while the window is shown: the view holds the rows on screen
+// only, and paging moves through the dataset.
+TEST_F(GridTest, ALongDatasetShowsOnlyTheRowsOnScreen) {
+  form->cdsLines->Last();
+  for (int i = 4; i <= 2000; ++i) {
+    char code[8];
+    std::snprintf(code, sizeof code, "%04d", i);
+    form->AddLine(code, "Part", "P", "N", "H", "W01", "1", i);
+  }
+  form->cdsLines->First();
+  int onScreen = form->gdLines->VisibleRowCount();
+  EXPECT_LT(onScreen, 20);
+  EXPECT_EQ(View()->model()->rowCount(), onScreen);
+  ClickCell("NAME", 0);
+  Key(Qt::Key_PageDown);
+  Key(Qt::Key_PageDown);
+  EXPECT_EQ(form->cdsLines->RecNo(), 1 + 2 * onScreen);
+  EXPECT_EQ(View()->model()->rowCount(), onScreen);
+  std::string current = Value("CODE");
+  bool shown = false;
+  for (int row = 0; row < onScreen; ++row)
+    shown = shown || Text("CODE", row).toStdString() == current;
+  EXPECT_TRUE(shown) << "the view shows the current record " << current;
+}
+
+// The dialog button of the in-cell edit reaches the window's handler.
+TEST_F(GridTest, TheDialogButtonOfAnEditRunsTheWindowsDialog) {
+  ClickCell("WAREHOUSE", 0);
+  QTest::keyClicks(View(), "W");
+  QWidget* editor = widgets.WidgetOf(*form->cboWarehouseG);
+  ASSERT_NE(editor, nullptr);
+  auto* button = editor->findChild<QToolButton*>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  EXPECT_EQ(button->geometry().right(), editor->width() - 1);
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(form->customDialogs, std::vector<std::string>{"cboWarehouseG"});
+  form->cboWarehouseG->SetShowButton(false);
+  EXPECT_FALSE(button->isVisible());
+}
+
+TEST_F(GridTest, TitleClicksReachTheWindow) {
+  emit View()->horizontalHeader()->sectionClicked(1);
+  EXPECT_EQ(form->titleClicks, std::vector<std::string>{"NAME"});
+}
+
+TEST_F(GridTest, ChangesOfTheDatasetReachTheView) {
+  form->cdsLines->Last();
+  form->cdsLines->Edit();
+  form->Field("NAME")->SetAsString("Rivet");
+  EXPECT_EQ(Text("NAME", 2), "Rivet");
+  EXPECT_EQ(View()->model()->headerData(2, Qt::Vertical).toString(), "I");
+}
+
+}  // namespace
