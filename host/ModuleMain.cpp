@@ -8,6 +8,12 @@ TdmModuleMain::TdmModuleMain(core::TComponent* owner) : TdmRadical(owner) {
   });
 }
 
+// The plan screens are still to come: the window opens at a size a screen of theirs would have.
+TfrmModuleMain::TfrmModuleMain(core::TComponent* owner) : TfrmRadical(owner) {
+  vcl::TDesigner d(this);
+  d.Self().Set("ClientWidth", 800).Set("ClientHeight", 560);
+}
+
 vcl::TDataModuleClass TfrmModuleMain::DataModuleClass() const {
   return vcl::TDataModuleClass::Of<TdmModuleMain>();
 }

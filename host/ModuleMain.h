@@ -13,7 +13,7 @@ class TdmModuleMain : public TdmRadical {
 class TfrmModuleMain : public TfrmRadical {
   ORM_CLASS_NO_PROPERTIES(TfrmModuleMain, TfrmRadical)
  public:
-  explicit TfrmModuleMain(core::TComponent* owner) : TfrmRadical(owner) {}
+  explicit TfrmModuleMain(core::TComponent* owner);
 
   vcl::TDataModuleClass DataModuleClass() const override;
   // Creates the data module first, then runs the radical form's creation.
