@@ -9,7 +9,7 @@ endfunction()
 # Tests run from a scratch folder of their own so that files they write never meet.
 function(orm_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  if(ORM_FUZZ)
+  if(NOT ORM_TESTS)
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
@@ -20,23 +20,40 @@ function(orm_test name)
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "ORM_SOURCE_DIR=${CMAKE_SOURCE_DIR};ORM_TEST_WORK=${work}")
 endfunction()
 
-# orm_fuzz(NAME SOURCES ... DEPS ... [SECONDS n]): a libFuzzer target, run briefly as a test.
+# orm_fuzz(NAME SOURCES ... DEPS ... [RUNS n]): a libFuzzer target, registered with CTest as one
+# test that replays the checked-in corpus tests/fuzz/corpus/NAME/ and then tries n more inputs
+# (default 50000) from a fixed seed, so that one commit gives one result on every machine.
+# scripts/fuzz.sh NAME MINUTES searches longer, from a random seed.
+set(ORM_FUZZ_SEED 1 CACHE STRING "The seed of the fuzz targets' test runs")
 function(orm_fuzz name)
-  cmake_parse_arguments(A "" "SECONDS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "RUNS" "SOURCES;DEPS" ${ARGN})
+  if(A_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "orm_fuzz(${name}): unknown ${A_UNPARSED_ARGUMENTS}; the test tries a "
+                        "fixed number of inputs: give RUNS n")
+  endif()
   if(NOT ORM_FUZZ)
     return()
   endif()
-  if(NOT A_SECONDS)
-    set(A_SECONDS 10)
+  if(NOT A_RUNS)
+    set(A_RUNS 50000)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${A_DEPS} -fsanitize=fuzzer)
+  set(corpus ${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name})
+  if(NOT IS_DIRECTORY ${corpus})
+    message(FATAL_ERROR "orm_fuzz(${name}): no corpus folder ${corpus}; seed it from the unit "
+                        "tests' fixtures")
+  endif()
   set(work ${CMAKE_BINARY_DIR}/testwork/${name})
-  file(MAKE_DIRECTORY ${work}/corpus)
+  file(MAKE_DIRECTORY ${work})
   set_property(GLOBAL APPEND PROPERTY ORM_FUZZ_TARGETS ${name})
-  add_test(NAME ${name} COMMAND ${name} -max_total_time=${A_SECONDS} -rss_limit_mb=2048 ${work}/corpus
+  add_test(NAME ${name}
+           COMMAND ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${name}> -DCORPUS=${corpus}
+                   -DWORK=${work} -DSEED=${ORM_FUZZ_SEED} -DRUNS=${A_RUNS}
+                   -P ${CMAKE_SOURCE_DIR}/cmake/FuzzReplay.cmake
            WORKING_DIRECTORY ${work})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "ORM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
 # orm_bench(NAME SOURCES ... DEPS ...): a Google Benchmark program, built but not run by the tests.

@@ -108,8 +108,12 @@ std::string ReplaceAll(std::string_view text, std::string_view oldText, std::str
     } else {
       // Text before the first occurrence holds none, and a new occurrence can only start
       // within len(Old) - 1 bytes before the inserted text, so the search resumes there.
+      // A replacement no shorter than Old can form Old with its neighbours without end
+      // ("aab", "ab" -> "bbaa"), so the replacements stop at (len(Text) + 1)²; a shorter one
+      // shrinks the text each time and runs out long before.
+      const size_t limit = (text.size() + 1) * (text.size() + 1);
       size_t at = result.find(oldText);
-      while (at != std::string::npos) {
+      for (size_t done = 0; at != std::string::npos && done < limit; ++done) {
         result.replace(at, oldText.size(), newText);
         at = result.find(oldText, at >= oldText.size() - 1 ? at - (oldText.size() - 1) : 0);
       }

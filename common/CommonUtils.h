@@ -29,9 +29,10 @@ int CountTokens(std::string_view text, std::string_view sep);
 // Token := the text before the first Sep, Text := the text after it; without a Sep the whole
 // text becomes the token and Text is left empty.
 void ExtractToken(std::string& text, std::string_view sep, std::string& token);
-// Replaces Old by New until no occurrence is left (unless the two differ only in case);
-// when New contains Old, each original occurrence is replaced once. With trim, the result is
-// trimmed at both ends.
+// Replaces Old by New until no occurrence is left (unless the two differ only in case), but
+// at most (len(Text) + 1)² times, so that a New that forms Old again with its neighbours ends
+// too; when New contains Old, each original occurrence is replaced once. With trim, the result
+// is trimmed at both ends.
 std::string ReplaceAll(std::string_view text, std::string_view oldText, std::string_view newText,
                        bool trim);
 // An ORDER BY list reduced to its field names: "name asc, code desc" gives "NAME,CODE".

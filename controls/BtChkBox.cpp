@@ -166,10 +166,7 @@ void TBitCheckBox::KeyPress(vcl::TKeyChar& key) {
 }
 
 bool TBitCheckBox::DialogChar(vcl::TKeyChar key) {
-  const AcceleratedText caption = SplitAccelerator(Caption());
-  const std::string_view accelerator = AcceleratorOf(caption);
-  if (accelerator.empty() || !core::SameText(vcl::Utf8Encode(key), accelerator) || !CanFocus())
-    return false;
+  if (!vcl::IsAccel(key, Caption()) || !CanFocus()) return false;
   core::Weak<TBitCheckBox> self(this);
   SetFocus();
   if (self && Focused()) Toggle();

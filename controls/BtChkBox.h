@@ -56,7 +56,7 @@ class TBitCheckBox : public vcl::TCustomControl {
   void KeyPress(vcl::TKeyChar& key) override;
   // The caption's accelerator character: focuses the box and toggles it. True when the
   // character was this box's accelerator.
-  bool DialogChar(vcl::TKeyChar key);
+  bool DialogChar(vcl::TKeyChar key) override;
 
   void DoEnter() override;
   void DoExit() override;

@@ -6,9 +6,7 @@
 
 ORM_PROPERTIES(TF2Button, TGSpeedButton) {
   p.Boolean("AutoAlign", &TF2Button::AutoAlign, &TF2Button::SetAutoAlign);
-  p.Object("F2Control", [](TF2Button& b) -> core::TPersistent* {
-     return b.F2Control();
-   }).Type("TWinControl");
+  p.Object("F2Control", &TF2Button::F2Control, &TF2Button::SetF2Control);
   p.Integer("Gap", &TF2Button::Gap, [](TF2Button& b, int v) {
      b.SetGap(static_cast<uint8_t>(v));
    }).Type("Byte");

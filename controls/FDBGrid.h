@@ -1,6 +1,7 @@
 #pragma once
 // TFDBGrid: the data grid of the forms. Check-box columns show the module's "CHECKED" and
-// "UNCHECKED" pictures, centred in their cells.
+// "UNCHECKED" pictures, centred in their cells; the indicator column shows the marks of the
+// current, edited and inserted row.
 #include "platform/vcl/DBGrids.h"
 
 class TFDBGrid : public vcl::TwwDBGrid {
@@ -13,8 +14,11 @@ class TFDBGrid : public vcl::TwwDBGrid {
 
  protected:
   void DrawCheckBoxCell(vcl::TCanvas& canvas, const vcl::TRect& rect, bool checked) override;
+  bool DrawIndicatorCell(vcl::TCanvas& canvas, const vcl::TRect& rect,
+                         vcl::TIndicatorMark mark) override;
 
  private:
   vcl::TBitmap checked_;
   vcl::TBitmap unchecked_;
+  vcl::TBitmap current_, editing_, inserting_;
 };

@@ -1,9 +1,9 @@
 #include "controls/FDbChkBox.h"
 
 ORM_PROPERTIES(TFDbCheckBox, TBitCheckBox) {
-  p.Object("DataSource", [](TFDbCheckBox& c) -> core::TPersistent* {
-     return c.DataSource();
-   }).Type("TDataSource");
+  p.Object(
+      "DataSource", [](TFDbCheckBox& c) { return c.DataSource(); },
+      [](TFDbCheckBox& c, db::TDataSource* source) { c.SetDataSource(source); });
   p.String(
       "DataField", [](TFDbCheckBox& c) { return c.DataField(); },
       [](TFDbCheckBox& c, const std::string& name) { c.SetDataField(name); });

@@ -1,27 +1,33 @@
-// Application server throughput, each against an anchor measured in the same run:
+// Application server throughput, each against an anchor measured in the same loop:
 //   fetching every item with its lines and splits (in-process and through the socket) against
-//   a plain SELECT of the same rows; applying a 1,000-line delta against plain UPDATEs of the
-//   same rows; 32 socket clients reading and saving at once against the same clients one
-//   after the other (saves per second, and a check that every save is stored).
+//   plain sqlite3 reading the same rows with the provider's own joins, run interleaved with
+//   the fetch; applying a delta of 1,000 and 10,000 lines of real documents against plain
+//   sqlite3 doing the resolver's work (the master check, the same UPDATE with the same WHERE
+//   on key, change counter and compared fields); 32 socket clients reading and saving at once,
+//   on lines of their own and all on the same line (conflicts and lost updates counted); and
+//   the memory the server program keeps after 64 clients fetched and left.
 // ORM_BENCH_ITEMS sets the number of planned items (default 10000, 12 weekly lines each).
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/midas/AppServer.h"
 #include "platform/midas/SocketConnection.h"
 #include "services/appserver/DemoData.h"
+#include "services/appserver/Provider.h"
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SocketServer.h"
 #include "services/appserver/SqliteDatabase.h"
+#include "tests/services/appserver/ServerProcess.h"
 
 namespace {
 
-using appserver::Row;
 using core::Arg;
 using core::VarArrayOf;
 using core::Variant;
@@ -58,6 +64,8 @@ Installation& Demo() {
   return installation;
 }
 
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
 core::DispatchPtr Connect(core::DispatchPtr server, const std::string& user = "planner") {
   Variant args = VarArrayOf({"ORMANDX06", user, "DEMO", "ORMDEMO", "True"});
   if (server->Call("Connect", {Arg::ByRef(args)}).AsInteger() != 0)
@@ -69,10 +77,10 @@ core::DispatchPtr InProcess() {
   return Connect(std::make_shared<appserver::AppServerObject>(Demo().config));
 }
 
-core::DispatchPtr OverSocket(const std::string& user = "planner") {
+core::DispatchPtr OverSocket(const std::string& user = "planner", int port = 0) {
   midas::SocketOptions options;
   options.address = "127.0.0.1";
-  options.port = Demo().server->Port();
+  options.port = port ? port : Demo().server->Port();
   options.secret = Demo().secret;
   options.password = midas::ReadSecretFile(appserver::DemoPasswordFile(Demo().files, user));
   return Connect(midas::SocketChannel::Open(options)->AppServer(), user);
@@ -86,73 +94,122 @@ Variant Fetch(core::Dispatch& server, int count, int options, int& recs) {
   return packet;
 }
 
-// Fetches every item in packets of 100; returns the number of lines that came.
-int64_t FetchAll(core::Dispatch& server) {
+int FieldIndex(const Variant& meta, const char* name) {
+  for (int i = 0; i < meta.ElementCount(); ++i)
+    if (meta[i][0].AsString() == name) return i;
+  return -1;
+}
+
+// Fetches every item in packets of packetSize (at most `packets` of them); returns the number
+// of lines that came.
+int64_t FetchAll(core::Dispatch& server, int packetSize = 100, int packets = 1 << 30) {
   int recs = 0;
   int64_t lines = 0;
-  Variant packet = Fetch(server, 100, midas::kReset | midas::kGetMetadata, recs);
-  int body = 0;
-  for (int i = 0; i < packet[1].ElementCount(); ++i)
-    if (packet[1][i][0].AsString() == "qryBody") body = i;
-  for (;;) {
+  Variant packet = Fetch(server, packetSize, midas::kReset | midas::kGetMetadata, recs);
+  int body = FieldIndex(packet[1], "qryBody");
+  for (int n = 1;; ++n) {
     for (int r = 0; r < recs; ++r) lines += packet[2][r][body].ElementCount();
-    if (recs < 100) break;
-    packet = Fetch(server, 100, 0, recs);
+    if (recs < packetSize || n >= packets) break;
+    packet = Fetch(server, packetSize, 0, recs);
   }
   return lines;
 }
 
-// The anchor of the fetches: every row of the three plan tables read with one SELECT each.
-double PlainSelectSeconds() {
-  static double seconds = [] {
-    auto db = appserver::OpenSqliteDatabase(Demo().files.databaseFile, false);
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) {
-      auto start = Clock::now();
-      for (const char* sql : {"SELECT * FROM MRPTA ORDER BY TA001, TA002",
-                              "SELECT * FROM MRPTB ORDER BY TB001, TB002, TB003",
-                              "SELECT * FROM MRPXC ORDER BY XC001, XC002, XC003, XC004"}) {
-        auto stmt = db->Prepare(sql);
-        stmt->Bind({});
-        Row row;
-        int64_t n = 0;
-        while (stmt->Next(row)) ++n;
-        benchmark::DoNotOptimize(n);
-      }
-      best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+sqlite3* OpenPlain(int flags) {
+  sqlite3* db = nullptr;
+  // One connection per thread, as the server opens its own.
+  if (sqlite3_open_v2(Demo().files.databaseFile.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK)
+    throw std::runtime_error("cannot open the demo database");
+  sqlite3_busy_timeout(db, 30000);
+  return db;
+}
+
+sqlite3_stmt* PreparePlain(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string("cannot prepare: ") + sqlite3_errmsg(db));
+  return stmt;
+}
+
+void ExecPlain(sqlite3* db, const char* sql) {
+  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw std::runtime_error(std::string(sql) + ": " + sqlite3_errmsg(db));
+}
+
+// The anchor of the fetches: plain sqlite3 reading every item, line and split with the
+// provider's own SELECT lists and joins, each level ordered by its link, every column read,
+// in one read transaction.
+class FetchAnchor {
+ public:
+  FetchAnchor() : db_(OpenPlain(SQLITE_OPEN_READONLY)) {
+    const appserver::DatasetDef* level =
+        appserver::FindProgram("ORMANDX06")->providers[0].top.get();
+    for (; level; level = level->children.empty() ? nullptr : level->children[0].get()) {
+      std::string order;
+      for (const std::string& f : level->link.empty() ? level->key : level->link)
+        order += (order.empty() ? "" : ", ") + level->table + "." + f;
+      if (!level->order.empty()) order += ", " + level->order;
+      statements_.push_back(PreparePlain(db_, "SELECT " + appserver::SelectList(*level) + " FROM " +
+                                                  level->table + level->joins + " ORDER BY " +
+                                                  order));
     }
-    return best;
-  }();
-  return seconds;
-}
+  }
+  ~FetchAnchor() {
+    for (sqlite3_stmt* s : statements_) sqlite3_finalize(s);
+    sqlite3_close(db_);
+  }
 
-void ReportAgainst(benchmark::State& state, double anchorSeconds, Clock::duration elapsed,
-                   const char* name) {
-  double perIteration =
-      std::chrono::duration<double>(elapsed).count() / static_cast<double>(state.iterations());
-  state.counters[name] = perIteration / anchorSeconds;
-}
+  int64_t Run() {
+    int64_t bytes = 0;
+    ExecPlain(db_, "BEGIN");
+    for (sqlite3_stmt* stmt : statements_) {
+      int columns = sqlite3_column_count(stmt);
+      while (sqlite3_step(stmt) == SQLITE_ROW)
+        for (int c = 0; c < columns; ++c) switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: bytes += sqlite3_column_int64(stmt, c); break;
+            case SQLITE_FLOAT: bytes += static_cast<int64_t>(sqlite3_column_double(stmt, c)); break;
+            case SQLITE_NULL: break;
+            default:
+              bytes += sqlite3_column_text(stmt, c)[0];
+              bytes += sqlite3_column_bytes(stmt, c);
+          }
+      sqlite3_reset(stmt);
+    }
+    ExecPlain(db_, "COMMIT");
+    return bytes;
+  }
 
-void BM_PlainSelectOfTheSameRows(benchmark::State& state) {
-  Demo();
-  for (auto _ : state) benchmark::DoNotOptimize(PlainSelectSeconds());
-  state.counters["seconds"] = PlainSelectSeconds();
-}
+ private:
+  sqlite3* db_;
+  std::vector<sqlite3_stmt*> statements_;
+};
 
 void FetchBenchmark(benchmark::State& state, core::DispatchPtr server) {
-  double anchor = PlainSelectSeconds();
-  Clock::duration elapsed{};
+  FetchAnchor anchor;
+  Clock::duration fetching{}, anchoring{};
   int64_t lines = 0;
+  bool anchorFirst = true;
   for (auto _ : state) {
-    auto start = Clock::now();
-    lines = FetchAll(*server);
-    elapsed += Clock::now() - start;
+    // Alternating which runs first gives neither the warmer cache.
+    for (int part = 0; part < 2; ++part) {
+      auto start = Clock::now();
+      if ((part == 0) == anchorFirst) {
+        benchmark::DoNotOptimize(anchor.Run());
+        anchoring += Clock::now() - start;
+      } else {
+        lines = FetchAll(*server);
+        fetching += Clock::now() - start;
+      }
+    }
+    anchorFirst = !anchorFirst;
   }
+  double n = static_cast<double>(state.iterations());
   state.counters["items"] = Demo().options.items;
   state.counters["lines"] = static_cast<double>(lines);
-  state.counters["lines/s"] =
-      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
-  ReportAgainst(state, anchor, elapsed, "x_plain_select");
+  state.counters["fetch_ms"] = Seconds(fetching) * 1000 / n;
+  state.counters["anchor_ms"] = Seconds(anchoring) * 1000 / n;
+  state.counters["x_plain_sqlite_joins"] = Seconds(fetching) / Seconds(anchoring);
 }
 
 void BM_FetchItemsWithLinesInProcess(benchmark::State& state) {
@@ -162,31 +219,65 @@ void BM_FetchItemsWithLinesThroughTheSocket(benchmark::State& state) {
   FetchBenchmark(state, OverSocket());
 }
 
-// A delta that changes the remark and change counter of the first 1,000 lines.
-Variant ThousandLineDelta(core::Dispatch& server, int round) {
-  int recs = 0;
-  Variant packet = Fetch(server, 90, midas::kReset | midas::kGetMetadata, recs);
-  const Variant& items = packet[1];
-  auto index = [](const Variant& meta, const char* name) {
-    for (int i = 0; i < meta.ElementCount(); ++i)
-      if (meta[i][0].AsString() == name) return i;
-    return -1;
+// The first packet after a reset, and a packet deep into the query (continuing after 90% of
+// the items), against plain sqlite3 reading one packet's items.
+void BM_PacketAfterResetAndDeepPacket(benchmark::State& state) {
+  core::DispatchPtr server = InProcess();
+  int items = Demo().options.items, packet = 100, deep = items * 9 / 10 / packet;
+  Clock::duration first{}, later{};
+  for (auto _ : state) {
+    int recs = 0;
+    auto start = Clock::now();
+    Fetch(*server, packet, midas::kReset | midas::kGetMetadata, recs);
+    first += Clock::now() - start;
+    for (int i = 1; i < deep; ++i) Fetch(*server, packet, 0, recs);
+    start = Clock::now();
+    Fetch(*server, packet, 0, recs);
+    later += Clock::now() - start;
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["first_packet_ms"] = Seconds(first) * 1000 / n;
+  state.counters["deep_packet_ms"] = Seconds(later) * 1000 / n;
+}
+
+// A delta of real documents: every item of the first ones with `lines` of its lines (all of
+// them but in the last item) changed in remark and change counter, the item unchanged.
+struct SaveRound {
+  Variant delta;
+  std::vector<Variant> itemKeys;  // [TA001, TA002] per item
+  struct Line {
+    Variant tb001, tb002, tb003, remark;
+    int flag;
   };
-  int body = index(items, "qryBody");
+  std::vector<Line> lines;  // as the apply leaves them
+};
+
+SaveRound BuildSaveRound(core::Dispatch& server, int lineCount, int round) {
+  int recs = 0;
+  Variant packet = Fetch(server, lineCount / Demo().options.weeks + 1,
+                         midas::kReset | midas::kGetMetadata, recs);
+  const Variant& items = packet[1];
+  int body = FieldIndex(items, "qryBody"), ta001 = FieldIndex(items, "TA001"),
+      ta002 = FieldIndex(items, "TA002");
   Variant lineMeta = items[body][4];
-  int flag = index(lineMeta, "FLAG"), remark = index(lineMeta, "TB030"),
-      foot = index(lineMeta, "qryFoot");
+  int flag = FieldIndex(lineMeta, "FLAG"), remark = FieldIndex(lineMeta, "TB030"),
+      foot = FieldIndex(lineMeta, "qryFoot"), tb001 = FieldIndex(lineMeta, "TB001"),
+      tb002 = FieldIndex(lineMeta, "TB002"), tb003 = FieldIndex(lineMeta, "TB003");
+  SaveRound out;
   std::vector<Variant> rows;
   int count = 0;
-  for (int r = 0; r < recs && count < 1000; ++r) {
+  std::string text = "批量修改 " + std::to_string(round);
+  for (int r = 0; r < recs && count < lineCount; ++r) {
     const Variant& item = packet[2][r];
     std::vector<Variant> changed;
-    for (int l = 0; l < item[body].ElementCount() && count < 1000; ++l, ++count) {
+    for (int l = 0; l < item[body].ElementCount() && count < lineCount; ++l, ++count) {
       Variant original = item[body][l];
       original[foot] = Variant();
       Variant current = core::VarArrayCreate({0, lineMeta.ElementCount() - 1});
-      current[remark] = "批量修改 " + std::to_string(round);
+      current[remark] = text;
       current[flag] = original[flag].AsInteger() + 1;
+      out.lines.push_back({original[tb001], original[tb002], original[tb003], text,
+                           original[flag].AsInteger() + 1});
       changed.push_back(VarArrayOf({midas::kRowModified, original, current}));
     }
     Variant original = item;
@@ -194,95 +285,151 @@ Variant ThousandLineDelta(core::Dispatch& server, int round) {
     Variant current = core::VarArrayCreate({0, items.ElementCount() - 1});
     current[body] = VarArrayOf(changed);
     rows.push_back(VarArrayOf({midas::kRowDetailsOnly, original, current}));
+    out.itemKeys.push_back(VarArrayOf({item[ta001], item[ta002]}));
   }
-  return VarArrayOf({midas::kPacketTag, items, VarArrayOf(rows)});
+  out.delta = VarArrayOf({midas::kPacketTag, items, VarArrayOf(rows)});
+  return out;
 }
 
-void BM_ApplyThousandLineDelta(benchmark::State& state) {
-  core::DispatchPtr server = InProcess();
-  // The anchor: the same 1,000 rows updated by plain statements in one transaction.
-  double anchor = 1e9;
-  {
-    auto db = appserver::OpenSqliteDatabase(Demo().files.databaseFile, false);
-    auto keys = db->Prepare(
-        "SELECT TB001, TB002, TB003 FROM MRPTB ORDER BY TB001, TB002, TB003 LIMIT 1000");
-    std::vector<Row> rows;
-    keys->Bind({});
-    Row row;
-    while (keys->Next(row)) rows.push_back(row);
-    for (int run = 0; run < 3; ++run) {
-      auto start = Clock::now();
-      appserver::Transaction tx(*db);
-      auto update =
-          db->Prepare("UPDATE MRPTB SET TB030 = ?4 WHERE TB001 = ?1 AND TB002 = ?2 AND TB003 = ?3");
-      for (Row& r : rows) {
-        update->Bind({r[0], r[1], r[2], "plain"});
-        Row ignored;
-        while (update->Next(ignored)) {
-        }
-      }
-      tx.Commit();
-      anchor = std::min(anchor, std::chrono::duration<double>(Clock::now() - start).count());
-    }
+void BindText(sqlite3_stmt* stmt, int index, const Variant& v) {
+  const std::string& text = v.StringRef();
+  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// The anchor of the saves: what the resolver asks of the database for the same round, through
+// plain sqlite3 with statements prepared once: the master row checked, every line updated
+// with the same fields and the same WHERE on key, change counter and compared remark.
+class SaveAnchor {
+ public:
+  SaveAnchor()
+      : db_(OpenPlain(SQLITE_OPEN_READWRITE)),
+        master_(PreparePlain(db_, "SELECT 1 FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2")),
+        update_(PreparePlain(db_,
+                             "UPDATE MRPTB SET TB030 = ?1, FLAG = ?2 WHERE TB001 = ?3 AND TB002 = "
+                             "?4 AND TB003 = ?5 AND FLAG IS ?6 AND TB030 IS ?7")) {}
+  ~SaveAnchor() {
+    sqlite3_finalize(master_);
+    sqlite3_finalize(update_);
+    sqlite3_close(db_);
   }
-  Clock::duration elapsed{};
+
+  // Saves the round's lines once more over what the apply left; false when a row was missing.
+  bool Run(const SaveRound& round) {
+    bool ok = true;
+    ExecPlain(db_, "BEGIN IMMEDIATE");
+    for (const Variant& key : round.itemKeys) {
+      sqlite3_reset(master_);
+      BindText(master_, 1, key[0]);
+      BindText(master_, 2, key[1]);
+      ok = sqlite3_step(master_) == SQLITE_ROW && ok;
+    }
+    sqlite3_reset(master_);
+    static const std::string text = "plain";
+    for (const SaveRound::Line& line : round.lines) {
+      sqlite3_reset(update_);
+      sqlite3_bind_text(update_, 1, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(update_, 2, line.flag + 1);
+      BindText(update_, 3, line.tb001);
+      BindText(update_, 4, line.tb002);
+      BindText(update_, 5, line.tb003);
+      sqlite3_bind_int64(update_, 6, line.flag);
+      BindText(update_, 7, line.remark);
+      ok = sqlite3_step(update_) == SQLITE_DONE && sqlite3_changes(db_) == 1 && ok;
+    }
+    ExecPlain(db_, "COMMIT");
+    return ok;
+  }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* master_;
+  sqlite3_stmt* update_;
+};
+
+void BM_ApplyDeltaOfLines(benchmark::State& state) {
+  core::DispatchPtr server = InProcess();
+  SaveAnchor anchor;
+  int lineCount = static_cast<int>(state.range(0));
+  Clock::duration applying{}, anchoring{};
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Variant delta = ThousandLineDelta(*server, ++round);
+    SaveRound work = BuildSaveRound(*server, lineCount, ++round);
     state.ResumeTiming();
     auto start = Clock::now();
     Variant count, owner;
-    server->Call("AS_ApplyUpdates", {"pvdMain", delta, 0, Arg::ByRef(count), Arg::ByRef(owner)});
-    elapsed += Clock::now() - start;
+    server->Call("AS_ApplyUpdates",
+                 {"pvdMain", work.delta, 0, Arg::ByRef(count), Arg::ByRef(owner)});
+    applying += Clock::now() - start;
     if (count.AsInteger() != 0) state.SkipWithError("the delta was refused");
+    start = Clock::now();
+    if (!anchor.Run(work)) state.SkipWithError("the anchor missed a row");
+    anchoring += Clock::now() - start;
   }
   state.counters["lines/s"] =
-      benchmark::Counter(1000, benchmark::Counter::kIsIterationInvariantRate);
-  ReportAgainst(state, anchor, elapsed, "x_plain_update");
+      benchmark::Counter(lineCount, benchmark::Counter::kIsIterationInvariantRate);
+  double n = static_cast<double>(state.iterations());
+  state.counters["apply_ms"] = Seconds(applying) * 1000 / n;
+  state.counters["anchor_ms"] = Seconds(anchoring) * 1000 / n;
+  state.counters["x_plain_sqlite_updates"] = Seconds(applying) / Seconds(anchoring);
 }
 
-// One client over its own socket: reads a packet of its items and saves one line, `rounds`
-// times; returns the saves the server accepted.
-int64_t ClientRounds(int client, const std::string& marker, int rounds) {
+// One line of an item as a delta: its remark set and its change counter counted on.
+Variant LineDelta(const Variant& packet, int line, const std::string& remarkText) {
+  const Variant& items = packet[1];
+  int body = FieldIndex(items, "qryBody");
+  Variant lineMeta = items[body][4];
+  int flag = FieldIndex(lineMeta, "FLAG"), remark = FieldIndex(lineMeta, "TB030"),
+      foot = FieldIndex(lineMeta, "qryFoot");
+  const Variant& item = packet[2][0];
+  Variant original = item[body][line % item[body].ElementCount()];
+  original[foot] = Variant();
+  Variant current = core::VarArrayCreate({0, lineMeta.ElementCount() - 1});
+  current[remark] = remarkText;
+  current[flag] = original[flag].AsInteger() + 1;
+  Variant head = item;
+  head[body] = Variant();
+  Variant headCurrent = core::VarArrayCreate({0, items.ElementCount() - 1});
+  headCurrent[body] = VarArrayOf({VarArrayOf({midas::kRowModified, original, current})});
+  return VarArrayOf({midas::kPacketTag, items,
+                     VarArrayOf({VarArrayOf({midas::kRowDetailsOnly, head, headCurrent})})});
+}
+
+struct SaveCounts {
+  std::atomic<int64_t> saved{0}, conflicts{0}, failed{0};
+};
+
+// One client over its own socket: reads a packet of the items from `first` on and saves one
+// of the first item's lines (the round's, or always the first), `rounds` times.
+void ClientRounds(int client, const std::string& first, bool sameLine, const std::string& marker,
+                  int rounds, SaveCounts& counts) {
   core::DispatchPtr server = OverSocket(client % 2 ? "planner" : "buyer");
-  std::string first = "MAT" + std::to_string(100000 + client * 10).substr(1);
   server->Call("AS_DataRequest",
                {"pvdMain", VarArrayOf({"MRPTA.TA002 >= '" + first + "'", "TA002"})});
-  int64_t saved = 0;
   for (int r = 0; r < rounds; ++r) {
     int recs = 0;
     Variant packet = Fetch(*server, 20, midas::kReset | midas::kGetMetadata, recs);
     if (recs == 0) break;
-    const Variant& items = packet[1];
-    int body = 0, flag = 0, remark = 0, foot = 0;
-    for (int i = 0; i < items.ElementCount(); ++i)
-      if (items[i][0].AsString() == "qryBody") body = i;
-    Variant lineMeta = items[body][4];
-    for (int i = 0; i < lineMeta.ElementCount(); ++i) {
-      std::string name = lineMeta[i][0].AsString();
-      if (name == "FLAG") flag = i;
-      if (name == "TB030") remark = i;
-      if (name == "qryFoot") foot = i;
+    Variant delta = LineDelta(packet, sameLine ? 0 : r,
+                              marker + std::to_string(client) + "-" + std::to_string(r));
+    try {
+      Variant count, owner;
+      Variant errors = server->Call("AS_ApplyUpdates",
+                                    {"pvdMain", delta, 0, Arg::ByRef(count), Arg::ByRef(owner)});
+      if (count.AsInteger() == 0)
+        ++counts.saved;
+      else if (errors[0][2].AsInteger() == appserver::kChangedByOthers)
+        ++counts.conflicts;
+      else
+        ++counts.failed;
+    } catch (const std::exception&) {
+      ++counts.failed;
     }
-    const Variant& item = packet[2][0];
-    Variant original = item[body][r % item[body].ElementCount()];
-    original[foot] = Variant();
-    Variant current = core::VarArrayCreate({0, lineMeta.ElementCount() - 1});
-    current[remark] = marker + std::to_string(client) + "-" + std::to_string(r);
-    current[flag] = original[flag].AsInteger() + 1;
-    Variant head = item;
-    head[body] = Variant();
-    Variant headCurrent = core::VarArrayCreate({0, items.ElementCount() - 1});
-    headCurrent[body] = VarArrayOf({VarArrayOf({midas::kRowModified, original, current})});
-    Variant delta =
-        VarArrayOf({midas::kPacketTag, items,
-                    VarArrayOf({VarArrayOf({midas::kRowDetailsOnly, head, headCurrent})})});
-    Variant count, owner;
-    server->Call("AS_ApplyUpdates", {"pvdMain", delta, 0, Arg::ByRef(count), Arg::ByRef(owner)});
-    if (count.AsInteger() == 0) ++saved;
   }
-  return saved;
+}
+
+std::string ItemOfClient(int client) {
+  return "MAT" + std::to_string(100000 + client * 10).substr(1);
 }
 
 int64_t StoredWith(const std::string& marker) {
@@ -292,48 +439,124 @@ int64_t StoredWith(const std::string& marker) {
       .AsInt64();
 }
 
-// 32 clients at once, against the same work done by the clients one after the other.
-void BM_ThirtyTwoClientsReadingAndSaving(benchmark::State& state) {
+// The change counter of the first line of the first item from `first` on.
+int64_t FirstLineFlag(const std::string& first) {
+  auto db = appserver::OpenSqliteDatabase(Demo().files.databaseFile, false);
+  return appserver::QueryValue(*db,
+                               "SELECT FLAG FROM MRPTB WHERE TB002 = (SELECT MIN(TA002) FROM MRPTA "
+                               "WHERE TA002 >= ?1) ORDER BY TB001, TB003 LIMIT 1",
+                               {first})
+      .AsInt64();
+}
+
+// 32 clients at once, against the same work done by the clients one after the other. With
+// sameLine every client saves the first line of the same item: one save of a round wins, the
+// others are conflicts, and no accepted save may be lost (the line's change counter counts on
+// exactly once per accepted save).
+void ConcurrentSaves(benchmark::State& state, bool sameLine) {
   const int clients = 32, rounds = 10;
   Demo();
+  auto item = [&](int c) { return ItemOfClient(sameLine ? 0 : c); };
+  SaveCounts serialCounts;
   auto serialStart = Clock::now();
-  for (int c = 0; c < clients; ++c) ClientRounds(c, "serial ", rounds);
-  double serial = std::chrono::duration<double>(Clock::now() - serialStart).count();
-  int64_t saves = 0, lost = 0;
+  for (int c = 0; c < clients; ++c)
+    ClientRounds(c, item(c), sameLine, "serial ", rounds, serialCounts);
+  double serial = Seconds(Clock::now() - serialStart);
+  SaveCounts counts;
+  int64_t lost = 0;
   Clock::duration elapsed{};
   int generation = 0;
   for (auto _ : state) {
-    std::string marker = "并发 " + std::to_string(++generation) + " ";
-    std::atomic<int64_t> done{0};
+    std::string marker = (sameLine ? "同行 " : "并发 ") + std::to_string(++generation) + " ";
+    int64_t savedBefore = counts.saved, flagBefore = FirstLineFlag(item(0));
     auto start = Clock::now();
     std::vector<std::thread> threads;
     for (int c = 0; c < clients; ++c)
-      threads.emplace_back([&, c] { done += ClientRounds(c, marker, rounds); });
+      threads.emplace_back([&, c] { ClientRounds(c, item(c), sameLine, marker, rounds, counts); });
     for (auto& t : threads) t.join();
     elapsed += Clock::now() - start;
-    saves += done;
-    lost += done - StoredWith(marker);
+    int64_t saved = counts.saved - savedBefore;
+    lost += sameLine ? saved - (FirstLineFlag(item(0)) - flagBefore) : saved - StoredWith(marker);
   }
   state.counters["clients"] = clients;
   state.counters["saves/s"] =
-      benchmark::Counter(static_cast<double>(saves), benchmark::Counter::kIsRate);
-  state.counters["saves"] = static_cast<double>(saves);
+      benchmark::Counter(static_cast<double>(counts.saved), benchmark::Counter::kIsRate);
+  state.counters["saves"] = static_cast<double>(counts.saved);
+  state.counters["conflicts"] = static_cast<double>(counts.conflicts);
+  state.counters["failed"] = static_cast<double>(counts.failed);
   state.counters["lost"] = static_cast<double>(lost);
-  ReportAgainst(state, serial, elapsed, "x_one_after_another");
+  state.counters["x_one_after_another"] =
+      Seconds(elapsed) / static_cast<double>(state.iterations()) / serial;
 }
 
-BENCHMARK(BM_PlainSelectOfTheSameRows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_ThirtyTwoClientsReadingAndSaving(benchmark::State& state) { ConcurrentSaves(state, false); }
+void BM_ThirtyTwoClientsSavingTheSameLine(benchmark::State& state) { ConcurrentSaves(state, true); }
+
+// A line of /proc/<pid>/status in MB ("VmRSS", "VmHWM").
+double StatusMB(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string key;
+  double kb = 0;
+  while (in >> key) {
+    if (key == name + ":") {
+      in >> kb;
+      return kb / 1024;
+    }
+    in.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+// 64 clients fetch three packets of 500 items each at once and leave; the counters give the
+// server program's resident memory before, at its peak, and after they left.
+void BM_MemoryKeptAfterSixtyFourClientsLeave(benchmark::State& state) {
+  appserver::testing::ServerProcess program(Demo().files.serverProfile, "/dev/null");
+  double before = 0, peak = 0, after = 0;
+  for (auto _ : state) {
+    OverSocket("planner", program.Port());  // the first client opens the shared caches
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    before = StatusMB(program.Pid(), "VmRSS");
+    std::vector<std::thread> threads;
+    for (int c = 0; c < 64; ++c)
+      threads.emplace_back([&] { FetchAll(*OverSocket("planner", program.Port()), 500, 3); });
+    for (auto& t : threads) t.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    after = StatusMB(program.Pid(), "VmRSS");
+    peak = StatusMB(program.Pid(), "VmHWM");
+  }
+  state.counters["MB_before"] = before;
+  state.counters["MB_peak"] = peak;
+  state.counters["MB_kept"] = after - before;
+}
+
 BENCHMARK(BM_FetchItemsWithLinesInProcess)
-    ->Iterations(3)
+    ->Iterations(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_FetchItemsWithLinesThroughTheSocket)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_PacketAfterResetAndDeepPacket)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_ApplyThousandLineDelta)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ApplyDeltaOfLines)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_ThirtyTwoClientsReadingAndSaving)
     ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ThirtyTwoClientsSavingTheSameLine)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_MemoryKeptAfterSixtyFourClientsLeave)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -21,4 +21,18 @@ constexpr vcl::TColor kBackground = vcl::clFuchsia;
 void PaintRows(vcl::TBitmap& bitmap, int left, int top,
                std::initializer_list<std::string_view> rows);
 
+// Shapes for the larger pictures; what falls outside the bitmap is cut off.
+// A bitmap of the size, all background.
+void Blank(vcl::TBitmap& bitmap, int width, int height);
+// The rectangle [left, right) x [top, bottom).
+void Fill(vcl::TBitmap& bitmap, int left, int top, int right, int bottom, vcl::TColor color);
+void Frame(vcl::TBitmap& bitmap, int left, int top, int right, int bottom, vcl::TColor color);
+// A line from (x0, y0) to (x1, y1), both ends included, `width` pixels thick.
+void Line(vcl::TBitmap& bitmap, int x0, int y0, int x1, int y1, vcl::TColor color, int width = 1);
+// The pixels whose centre lies between the two radii around (cx, cy).
+void Ring(vcl::TBitmap& bitmap, double cx, double cy, double outer, double inner,
+          vcl::TColor color);
+// Copies the picture's pixels that are not background, shifted by (dx, dy).
+void Overlay(vcl::TBitmap& bitmap, const vcl::TBitmap& picture, int dx, int dy);
+
 }  // namespace glyphs

@@ -17,7 +17,16 @@ const PropertyInfo* PropertyTable::Find(std::string_view name) const {
 std::vector<const PropertyInfo*> PropertyTable::All() const {
   std::vector<const PropertyInfo*> result =
       base_ ? base_->All() : std::vector<const PropertyInfo*>{};
-  for (const PropertyInfo& info : own_) result.push_back(&info);
+  // A class that publishes a property again under a base class's name replaces it.
+  for (const PropertyInfo& info : own_) {
+    auto same = std::find_if(result.begin(), result.end(), [&](const PropertyInfo* base) {
+      return SameText(base->name, info.name);
+    });
+    if (same != result.end())
+      *same = &info;
+    else
+      result.push_back(&info);
+  }
   return result;
 }
 
@@ -77,6 +86,29 @@ bool SetEventProp(TPersistent* object, std::string_view name, const std::any& va
   return p->setEvent(*object, value);
 }
 
+bool BindEventProp(TPersistent* object, std::string_view name, const std::any& handler,
+                   const std::string& handlerName) {
+  const PropertyInfo* p = FindProperty(object, name);
+  if (!p || p->kind != PropertyKind::Event) return false;
+  return p->bindEvent(*object, handler, handlerName);
+}
+
+std::string GetEventHandlerName(TPersistent* object, std::string_view name) {
+  const PropertyInfo* p = FindProperty(object, name);
+  if (!p || p->kind != PropertyKind::Event) return "";
+  return p->getEventName(*object);
+}
+
+bool SetObjectProp(TPersistent* object, std::string_view name, TPersistent* value) {
+  const PropertyInfo* p = FindProperty(object, name);
+  if (!p || !IsReferenceProperty(*p)) return false;
+  return p->setObject(*object, value);
+}
+
+bool IsReferenceProperty(const PropertyInfo& property) {
+  return property.kind == PropertyKind::Object && static_cast<bool>(property.setObject);
+}
+
 namespace {
 
 int NameIndex(const std::vector<std::string>& names, std::string_view name) {
@@ -85,12 +117,23 @@ int NameIndex(const std::vector<std::string>& names, std::string_view name) {
   return -1;
 }
 
+// A reference given by name: a component of the same owner as the object.
+bool SetReferenceFromText(TPersistent* object, const PropertyInfo& p, const std::string& text) {
+  std::string name = Trim(text);
+  if (name.empty()) return p.setObject(*object, nullptr);
+  auto* component = dynamic_cast<TComponent*>(object);
+  TComponent* owner = component ? component->Owner() : nullptr;
+  TComponent* target = owner ? owner->FindComponent(name) : nullptr;
+  return target && p.setObject(*object, target);
+}
+
 }  // namespace
 
 bool SetPropertyFromText(TPersistent* object, const PropertyInfo& p, const std::string& text) {
+  if (IsReferenceProperty(p)) return SetReferenceFromText(object, p, text);
   if (p.kind == PropertyKind::Object) {
-    if (TPersistent* sub = p.object(*object)) sub->SetObjectText(text);
-    return true;
+    TPersistent* sub = p.object(*object);
+    return sub && sub->SetObjectText(text);
   }
   if (p.kind == PropertyKind::Event || !p.set) return false;
   switch (p.kind) {
@@ -278,7 +321,7 @@ bool TComponent::BindEvent(TComponent* component, std::string_view eventName,
                            std::string_view handlerName) {
   std::any handler = FindHandler(handlerName);
   if (!handler.has_value()) return false;
-  return SetEventProp(component, eventName, handler);
+  return BindEventProp(component, eventName, handler, std::string(handlerName));
 }
 
 }  // namespace core

@@ -21,35 +21,61 @@ class TObject {
   virtual const char* ClassName() const { return "TObject"; }
 };
 
-// An event property: a handler that may be unassigned. Its value can be taken as a
-// type-erased std::any (empty when unassigned) and put back.
+// An event property: a handler that may be unassigned, with the name of the published
+// handler it was bound to ("" for a handler assigned in code). Its value can be taken as a
+// type-erased std::any (empty when unassigned; a Named when the handler has a name, else the
+// Handler) and put back.
 template <typename... Args>
 class Event {
  public:
   using Handler = std::function<void(Args...)>;
+  struct Named {
+    std::string name;
+    Handler handler;
+  };
   Event() = default;
-  Event(Handler handler) : handler_(std::move(handler)) {}
+  Event(Handler handler, std::string name = {})
+      : handler_(std::move(handler)), name_(handler_ ? std::move(name) : std::string()) {}
   explicit operator bool() const { return static_cast<bool>(handler_); }
   void operator()(Args... args) const {
     if (handler_) handler_(std::forward<Args>(args)...);
   }
-  void Clear() { handler_ = nullptr; }
-  std::any Value() const { return handler_ ? std::any(handler_) : std::any(); }
+  void Clear() {
+    handler_ = nullptr;
+    name_.clear();
+  }
+  // The name of the published handler this event is bound to.
+  const std::string& HandlerName() const { return name_; }
+  std::any Value() const {
+    if (!handler_) return {};
+    return name_.empty() ? std::any(handler_) : std::any(Named{name_, handler_});
+  }
   // An empty value clears the event; a handler of another signature is ignored (false).
   bool SetValue(const std::any& value) {
     if (!value.has_value()) {
-      handler_ = nullptr;
+      Clear();
+      return true;
+    }
+    if (const Named* named = std::any_cast<Named>(&value)) {
+      *this = Event(named->handler, named->name);
       return true;
     }
     if (const Handler* h = std::any_cast<Handler>(&value)) {
-      handler_ = *h;
+      *this = Event(*h);
       return true;
     }
     return false;
   }
+  // The handler a value holds, named or not (empty for another signature).
+  static Handler HandlerOf(const std::any& value) {
+    if (const Named* named = std::any_cast<Named>(&value)) return named->handler;
+    if (const Handler* h = std::any_cast<Handler>(&value)) return *h;
+    return nullptr;
+  }
 
  private:
   Handler handler_;
+  std::string name_;
 };
 
 using TNotifyEvent = Event<TObject*>;
@@ -70,8 +96,14 @@ struct PropertyInfo {
   std::function<Variant(TPersistent&)> get;
   std::function<void(TPersistent&, const Variant&)> set;  // empty for read-only properties
   std::function<TPersistent*(TPersistent&)> object;       // for Object
-  std::function<std::any(TPersistent&)> getEvent;         // for Event
+  // For an object property that refers to another object (a data source, an image list):
+  // points it at the given object or at none; false when the object is of another class.
+  std::function<bool(TPersistent&, TPersistent*)> setObject;
+  std::function<std::any(TPersistent&)> getEvent;  // for Event
   std::function<bool(TPersistent&, const std::any&)> setEvent;
+  std::function<std::string(TPersistent&)> getEventName;
+  // Binds a published handler (its Handler as std::any) under its name.
+  std::function<bool(TPersistent&, const std::any&, const std::string&)> bindEvent;
 };
 
 template <class C>
@@ -87,7 +119,7 @@ class PropertyTable {
   }
   PropertyTable() = default;
   const PropertyInfo* Find(std::string_view name) const;
-  // Every property, base class first.
+  // Every property, base class first; a property published again replaces the base one.
   std::vector<const PropertyInfo*> All() const;
 
  private:
@@ -118,6 +150,18 @@ const char* StaticClassNameOf() {
   else
     return "";
 }
+
+// The class a reference setter takes: T for void (X::*)(T*) and for a callable (C&, T*).
+template <class F>
+struct ReferenceSetterArgument : ReferenceSetterArgument<decltype(&F::operator())> {};
+template <class R, class X, class T>
+struct ReferenceSetterArgument<R (X::*)(T*)> {
+  using type = T;
+};
+template <class R, class L, class C, class T>
+struct ReferenceSetterArgument<R (L::*)(C&, T*) const> {
+  using type = T;
+};
 
 template <class C>
 class PropertyBuilder {
@@ -174,6 +218,22 @@ class PropertyBuilder {
     out_.push_back(std::move(info));
     return PropertyDeclaration(out_, out_.size() - 1);
   }
+  // An object property that refers to another component; the setter takes a T* and the
+  // declared type is T.
+  template <class Get, class Set>
+  PropertyDeclaration Object(std::string name, Get get, Set set) {
+    using Target = typename ReferenceSetterArgument<Set>::type;
+    PropertyDeclaration declaration = Object(std::move(name), get);
+    PropertyInfo& info = out_.back();
+    info.typeName = StaticClassNameOf<Target>();
+    info.setObject = [set](TPersistent& self, TPersistent* value) {
+      auto* typed = dynamic_cast<Target*>(value);
+      if (value && !typed) return false;
+      std::invoke(set, static_cast<C&>(self), typed);
+      return true;
+    };
+    return declaration;
+  }
   // An event member (core::Event<...> C::*, also one a base class declares).
   template <class Ev, class Base>
   PropertyDeclaration EventProperty(std::string name, Ev Base::*member) {
@@ -186,6 +246,15 @@ class PropertyBuilder {
     };
     info.setEvent = [member](TPersistent& self, const std::any& v) {
       return (static_cast<Base&>(static_cast<C&>(self)).*member).SetValue(v);
+    };
+    info.getEventName = [member](TPersistent& self) {
+      return (static_cast<Base&>(static_cast<C&>(self)).*member).HandlerName();
+    };
+    info.bindEvent = [member](TPersistent& self, const std::any& v, const std::string& name) {
+      const auto* handler = std::any_cast<typename Ev::Handler>(&v);
+      if (!handler) return false;
+      static_cast<Base&>(static_cast<C&>(self)).*member = Ev(*handler, name);
+      return true;
     };
     out_.push_back(std::move(info));
     return PropertyDeclaration(out_, out_.size() - 1);
@@ -263,8 +332,8 @@ class TPersistent : public TObject {
   static const char* StaticClassName() { return "TPersistent"; }
   const char* ClassName() const override { return "TPersistent"; }
   // The text form of an object that the path walk of property settings ends on; a string
-  // list takes its lines, most objects take nothing.
-  virtual void SetObjectText(const std::string&) {}
+  // list takes its lines (true), most objects take no text (false).
+  virtual bool SetObjectText(const std::string&) { return false; }
 };
 
 // Published properties by name (without regard to case). A property that does not exist is
@@ -277,8 +346,19 @@ std::any GetEventProp(TPersistent* object, std::string_view name);
 bool SetStringProp(TPersistent* object, std::string_view name, const std::string& value);
 bool SetOrdinalProp(TPersistent* object, std::string_view name, int64_t value);
 bool SetEventProp(TPersistent* object, std::string_view name, const std::any& value);
+// Binds an event to a published handler (as FindHandler gives it) under the handler's name;
+// false when the event is missing or the signatures differ.
+bool BindEventProp(TPersistent* object, std::string_view name, const std::any& handler,
+                   const std::string& handlerName);
+// The name of the published handler an event is bound to ("" when unbound or set in code).
+std::string GetEventHandlerName(TPersistent* object, std::string_view name);
+// Points an object property that refers to another object at `value` (null: at none);
+// false when the property is missing, owns its object, or `value` is of another class.
+bool SetObjectProp(TPersistent* object, std::string_view name, TPersistent* value);
+bool IsReferenceProperty(const PropertyInfo& property);
 // Sets a property from its text the way settings files give it: enumerations by name, sets
-// as "[a,b]" of member names, integers as numbers, strings as they are. False when the
+// as "[a,b]" of member names, integers as numbers, strings as they are, a reference to a
+// component as the name of a component of the same owner ("" for none). False when the
 // property is missing, read-only, or the text does not fit its kind.
 bool SetPropertyFromText(TPersistent* object, const PropertyInfo& property,
                          const std::string& text);
@@ -351,6 +431,15 @@ class TComponent : public TPersistent {
                    })));
   }
   std::any FindHandler(std::string_view name) const;
+  // A published handler as an event value that carries its name (unassigned when the name
+  // is missing or the signature differs): field->OnSetText = dm->PublishedEvent<...>("...").
+  template <class E>
+  E PublishedEvent(const std::string& name) const {
+    auto it = handlers_.find(name);
+    if (it == handlers_.end()) return E();
+    const auto* handler = std::any_cast<typename E::Handler>(&it->second);
+    return handler ? E(*handler, name) : E();
+  }
   // Binds an event property of `component` to a handler of this component; false when
   // the event or the handler is missing or their signatures differ.
   bool BindEvent(TComponent* component, std::string_view eventName, std::string_view handlerName);

@@ -32,8 +32,8 @@ TDateTime SystemNow() {
   std::tm local{};
   localtime_r(&t, &local);
   int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  TDateTime date = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  return TDateTime(date.value + EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, ms).value);
+  return ComposeDateTime(EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                         EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, ms));
 }
 
 std::string Pad(int value, int width) {
@@ -81,6 +81,12 @@ TDateTime EncodeDate(int year, int month, int day) {
   return result;
 }
 
+TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
+  const double day = std::trunc(date.value);
+  const double fraction = std::fabs(time.value - std::trunc(time.value));
+  return TDateTime(day < 0 ? day - fraction : day + fraction);
+}
+
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
       millisecond < 0 || millisecond > 999)
@@ -92,10 +98,10 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
 DateParts DecodeDate(TDateTime value) {
   // Day numbers of 0001-01-01 and 9999-12-31; anything outside is no date.
   constexpr double kFirstDay = -693593.0, kLastDay = 2958465.0;
-  if (!(value.value >= kFirstDay && value.value < kLastDay + 1.0))
+  if (!(value.value > kFirstDay - 1.0 && value.value < kLastDay + 1.0))
     throw EConvertError("Invalid argument to date decode");
   // The day number with 0001-01-01 as day 1.
-  int days = static_cast<int>(std::floor(value.value)) + kDateDelta;
+  int days = static_cast<int>(std::trunc(value.value)) + kDateDelta;
   DateParts parts;
   int year = days / 366 + 1;
   while (DaysBeforeYear(year + 1) < days) ++year;
@@ -124,7 +130,7 @@ TimeParts DecodeTime(TDateTime value) {
 }
 
 int DayOfWeek(TDateTime value) {
-  int days = static_cast<int>(std::floor(value.value));
+  int days = static_cast<int>(std::trunc(value.value));
   // 1899-12-30 was a Saturday.
   return ((days % 7) + 7 + 6) % 7 + 1;
 }
@@ -259,7 +265,7 @@ TDateTime StrToDate(const std::string& text) {
 
 TDateTime Now() { return Clock() ? Clock()() : SystemNow(); }
 
-TDateTime Date() { return TDateTime(std::floor(Now().value)); }
+TDateTime Date() { return TDateTime(std::trunc(Now().value)); }
 
 void SetClock(std::function<TDateTime()> clock) { Clock() = std::move(clock); }
 

@@ -1,5 +1,6 @@
 #pragma once
-// TDateTime: days since 1899-12-30, the fraction being the time of day.
+// TDateTime: days since 1899-12-30. The integer part is the day and the fraction the time of
+// day, before that day too: -1.25 is 1899-12-29 06:00, as -1.0 is 1899-12-29 00:00.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,7 +28,11 @@ int DaysInMonth(int year, int month);
 // Raises EConvertError for a date that does not exist.
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond);
+// The day of Date at the time of day of Time: the time counts away from zero, so a day before
+// 1899-12-30 gets its time subtracted.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time);
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
+// Decoders read the day from the integer part and the time of day from the fraction's size.
 DateParts DecodeDate(TDateTime value);
 TimeParts DecodeTime(TDateTime value);
 int DayOfWeek(TDateTime value);  // 1 = Sunday ... 7 = Saturday

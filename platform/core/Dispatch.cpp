@@ -10,6 +10,11 @@ Variant& Params::operator[](size_t index) const {
   return *items_[index];
 }
 
+Params Params::First(size_t count) const {
+  if (count > items_.size()) throw EOleException("Invalid number of parameters");
+  return Params(std::vector<Variant*>(items_.begin(), items_.begin() + static_cast<long>(count)));
+}
+
 Variant Params::Optional(size_t index, const Variant& fallback) const {
   return index < items_.size() ? *items_[index] : fallback;
 }
@@ -36,8 +41,12 @@ Variant Dispatch::Get(std::string_view property, std::vector<Arg> args) {
 }
 
 void Dispatch::Put(std::string_view property, Variant value) {
-  std::vector<Arg> args{Arg(std::move(value))};
-  InvokeWith(*this, property, InvokeKind::PropertyPut, args);
+  Put(property, {}, std::move(value));
+}
+
+void Dispatch::Put(std::string_view property, std::vector<Arg> indexes, Variant value) {
+  indexes.emplace_back(std::move(value));
+  InvokeWith(*this, property, InvokeKind::PropertyPut, indexes);
 }
 
 void RaiseUnknownMember(std::string_view name) {
@@ -58,6 +67,12 @@ void DispatchObject::AddProperty(std::string name, GetterFn getter, SetterFn set
   m.setter = std::move(setter);
 }
 
+void DispatchObject::AddIndexedProperty(std::string name, GetterFn getter, IndexedSetterFn setter) {
+  Member& m = members_[std::move(name)];
+  m.getter = std::move(getter);
+  m.indexedSetter = std::move(setter);
+}
+
 bool DispatchObject::HasMember(std::string_view name) const {
   return members_.find(name) != members_.end();
 }
@@ -76,12 +91,21 @@ Variant DispatchObject::Invoke(std::string_view name, InvokeKind kind, Params& p
       if (m.getter) return m.getter(params);
       if (m.method) return m.method(params);
       break;
-    case InvokeKind::PropertyPut:
+    case InvokeKind::PropertyPut: {
+      if (params.Count() == 0) throw EOleException("Invalid number of parameters");
+      const Variant& value = params[params.Count() - 1];
+      if (m.indexedSetter) {
+        Params indexes = params.First(params.Count() - 1);
+        m.indexedSetter(indexes, value);
+        return Variant();
+      }
       if (m.setter) {
-        m.setter(params[params.Count() - 1]);
+        if (params.Count() != 1) throw EOleException("Invalid number of parameters");
+        m.setter(value);
         return Variant();
       }
       break;
+    }
   }
   RaiseUnknownMember(name);
 }

@@ -42,6 +42,9 @@ class Params {
   Variant& operator[](size_t index) const;
   // The argument or, when it was not passed, the default.
   Variant Optional(size_t index, const Variant& fallback = Variant()) const;
+  // The first `count` arguments (the index arguments of a property write, whose value is
+  // the last argument).
+  Params First(size_t count) const;
 
  private:
   std::vector<Variant*> items_;
@@ -58,6 +61,8 @@ class Dispatch : public std::enable_shared_from_this<Dispatch> {
   Variant Call(std::string_view method, std::vector<Arg> args = {});
   Variant Get(std::string_view property, std::vector<Arg> args = {});
   void Put(std::string_view property, Variant value);
+  // An indexed write (Cells[row, col] := value): the index arguments, then the value.
+  void Put(std::string_view property, std::vector<Arg> indexes, Variant value);
 };
 
 // A dispatch object whose members are registered by name in its constructor.
@@ -66,19 +71,25 @@ class DispatchObject : public Dispatch {
   using MethodFn = std::function<Variant(Params&)>;
   using GetterFn = std::function<Variant(Params&)>;
   using SetterFn = std::function<void(const Variant&)>;
+  using IndexedSetterFn = std::function<void(Params& indexes, const Variant&)>;
 
   Variant Invoke(std::string_view name, InvokeKind kind, Params& params) override;
   bool HasMember(std::string_view name) const;
 
  protected:
   void AddMethod(std::string name, MethodFn method);
+  // A property written without index arguments; a write with index arguments raises
+  // EOleException "Invalid number of parameters".
   void AddProperty(std::string name, GetterFn getter, SetterFn setter = {});
+  // A property whose writes take index arguments before the value.
+  void AddIndexedProperty(std::string name, GetterFn getter, IndexedSetterFn setter);
 
  private:
   struct Member {
     MethodFn method;
     GetterFn getter;
     SetterFn setter;
+    IndexedSetterFn indexedSetter;
   };
   struct NoCase {
     using is_transparent = void;

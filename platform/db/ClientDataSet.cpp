@@ -130,12 +130,9 @@ ORM_PROPERTIES(TClientDataSet, TDataSet) {
   p.String("IndexName", &TClientDataSet::IndexName, &TClientDataSet::SetIndexName);
   p.String("MasterFields", &TClientDataSet::MasterFields, &TClientDataSet::SetMasterFields);
   p.Boolean("ReadOnly", &TClientDataSet::ReadOnly, &TClientDataSet::SetReadOnly);
-  p.Object("RemoteServer",
-           [](TClientDataSet& d) -> core::TPersistent* { return d.RemoteServer(); });
-  p.Object("MasterSource",
-           [](TClientDataSet& d) -> core::TPersistent* { return d.MasterSource(); });
-  p.Object("DataSetField",
-           [](TClientDataSet& d) -> core::TPersistent* { return d.DataSetField(); });
+  p.Object("RemoteServer", &TClientDataSet::RemoteServer, &TClientDataSet::SetRemoteServer);
+  p.Object("MasterSource", &TClientDataSet::MasterSource, &TClientDataSet::SetMasterSource);
+  p.Object("DataSetField", &TClientDataSet::DataSetField, &TClientDataSet::SetDataSetField);
   p.EventProperty("OnReconcileError", &TClientDataSet::OnReconcileError);
 }
 

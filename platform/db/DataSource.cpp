@@ -5,7 +5,7 @@
 namespace db {
 
 ORM_PROPERTIES(TDataSource, core::TComponent) {
-  p.Object("DataSet", [](TDataSource& s) -> core::TPersistent* { return s.DataSet(); });
+  p.Object("DataSet", &TDataSource::DataSet, &TDataSource::SetDataSet);
   p.Boolean("Enabled", &TDataSource::Enabled, &TDataSource::SetEnabled);
   p.Boolean("AutoEdit", &TDataSource::AutoEdit, &TDataSource::SetAutoEdit);
   p.EventProperty("OnDataChange", &TDataSource::OnDataChange);

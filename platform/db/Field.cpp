@@ -77,8 +77,8 @@ ORM_PROPERTIES(TField, core::TComponent) {
   p.String("KeyFields", &TField::KeyFields, &TField::SetKeyFields);
   p.String("LookupKeyFields", &TField::LookupKeyFields, &TField::SetLookupKeyFields);
   p.String("LookupResultField", &TField::LookupResultField, &TField::SetLookupResultField);
-  p.Object("DataSet", [](TField& f) -> core::TPersistent* { return f.DataSet(); });
-  p.Object("LookupDataSet", [](TField& f) -> core::TPersistent* { return f.LookupDataSet(); });
+  p.Object("DataSet", &TField::DataSet, &TField::SetDataSet);
+  p.Object("LookupDataSet", &TField::LookupDataSet, &TField::SetLookupDataSet);
   p.EventProperty("OnChange", &TField::OnChange);
   p.EventProperty("OnValidate", &TField::OnValidate);
   p.EventProperty("OnGetText", &TField::OnGetText);
@@ -128,6 +128,12 @@ void TField::SetSize(int size) {
 
 void TField::LayoutChanged() {
   if (dataSet_ && dataSet_->Active()) dataSet_->DataEvent(TDataEvent::LayoutChange);
+}
+
+void TField::SetEditMask(const std::string& mask) {
+  if (mask == editMask_) return;
+  editMask_ = mask;
+  if (dataSet_ && dataSet_->Active()) dataSet_->DataEvent(TDataEvent::FieldChange, this);
 }
 
 void TField::SetDisplayLabel(const std::string& label) {

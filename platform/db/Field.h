@@ -48,7 +48,8 @@ class TField : public core::TComponent {
   int DisplayWidth() const { return displayWidth_ > 0 ? displayWidth_ : DefaultWidth(); }
   void SetDisplayWidth(int width);
   const std::string& EditMask() const { return editMask_; }
-  void SetEditMask(const std::string& mask) { editMask_ = mask; }
+  // The controls that show the field take the new mask at once.
+  void SetEditMask(const std::string& mask);
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool value) { readOnly_ = value; }
   bool Visible() const { return visible_; }

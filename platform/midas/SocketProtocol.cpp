@@ -86,11 +86,14 @@ CallRequest ParseCallRequest(const core::Variant& request) {
   const core::Variant& args = request[low + 2];
   if (!method.IsString() || method.AsString().empty() || method.AsString().size() > 256)
     throw EFrameError("a call's method name is not a name");
-  if (!kind.IsNumeric() || kind.AsInt64() < 0 || kind.AsInt64() > 2)
+  // Compared as a double: any number may arrive, and one outside the integer range must be
+  // refused as a bad frame, not fail while being converted.
+  double kindNumber = kind.IsNumeric() ? kind.AsDouble() : -1;
+  if (kindNumber != 0 && kindNumber != 1 && kindNumber != 2)
     throw EFrameError("a call's kind is not 0, 1 or 2");
   if (!args.IsArray() || args.DimCount() != 1)
     throw EFrameError("a call's arguments are not a list");
-  return {method.AsString(), static_cast<int>(kind.AsInt64()), args};
+  return {method.AsString(), static_cast<int>(kindNumber), args};
 }
 
 std::string RandomHex(size_t bytes) {

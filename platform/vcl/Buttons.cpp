@@ -62,6 +62,12 @@ void TSpeedButton::SetDown(bool value) {
   Tell([this](TWidgetSet& ws) { ws.SetChecked(*this); });
 }
 
+bool TSpeedButton::DialogChar(TKeyChar key) {
+  if (!IsAccel(key, Caption()) || !EnabledInParents()) return false;
+  UserClick();
+  return true;
+}
+
 void TSpeedButton::UserClick() {
   if (groupIndex_ != 0) {
     if (!down_)

@@ -35,6 +35,8 @@ class TSpeedButton : public TGraphicControl {
   void SetSpacing(int value) { spacing_ = value; }
   bool Transparent() const { return transparent_; }
   void SetTransparent(bool value) { transparent_ = value; }
+  // The accelerator clicks the button.
+  bool DialogChar(TKeyChar key) override;
 
  protected:
   void UserClick() override;

@@ -104,7 +104,10 @@ class TStrings : public TPersistent {
     ownerHook_ = std::move(hook);
   }
 
-  void SetObjectText(const std::string& text) override { SetText(text); }
+  bool SetObjectText(const std::string& text) override {
+    SetText(text);
+    return true;
+  }
 
  protected:
   struct Item {

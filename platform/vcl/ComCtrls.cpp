@@ -15,7 +15,7 @@ ORM_PROPERTIES(TTabSheet, TWinControl) {
   p.Integer("PageIndex", &TTabSheet::PageIndex, &TTabSheet::SetPageIndex);
   p.Boolean("TabVisible", &TTabSheet::TabVisible, &TTabSheet::SetTabVisible);
   p.Integer("ImageIndex", &TTabSheet::ImageIndex, &TTabSheet::SetImageIndex);
-  p.Object("PageControl", [](TTabSheet& t) -> core::TPersistent* { return t.PageControl(); });
+  p.Object("PageControl", &TTabSheet::PageControl, &TTabSheet::SetPageControl);
 }
 
 TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner) {
@@ -81,7 +81,7 @@ void PlaceIn(TTabSheet& page, TPageControl& pageControl) { page.SetPageControl(&
 // --- TPageControl ---
 
 ORM_PROPERTIES(TPageControl, TWinControl) {
-  p.Object("ActivePage", [](TPageControl& pc) -> core::TPersistent* { return pc.ActivePage(); });
+  p.Object("ActivePage", &TPageControl::ActivePage, &TPageControl::SetActivePage);
   p.Integer("ActivePageIndex", &TPageControl::ActivePageIndex, &TPageControl::SetActivePageIndex);
   p.Integer("TabHeight", &TPageControl::TabHeight, &TPageControl::SetTabHeight);
   p.Integer("TabWidth", &TPageControl::TabWidth, &TPageControl::SetTabWidth);
@@ -90,7 +90,7 @@ ORM_PROPERTIES(TPageControl, TWinControl) {
                            &TPageControl::SetStyle)
       .Type("TTabStyle");
   p.Boolean("MultiLine", &TPageControl::MultiLine, &TPageControl::SetMultiLine);
-  p.Object("Images", [](TPageControl& pc) -> core::TPersistent* { return pc.Images(); });
+  p.Object("Images", &TPageControl::Images, &TPageControl::SetImages);
   p.EventProperty("OnChange", &TPageControl::OnChange);
   p.EventProperty("OnChanging", &TPageControl::OnChanging);
 }
@@ -243,6 +243,15 @@ void TPageControl::IntfSelectTab(int tabIndex) {
 void TPageControl::IntfSelectPage(TTabSheet& page) {
   if (!Showing() || !EnabledInParents() || page.PageControl() != this || !page.TabVisible()) return;
   RunHandled(this, [&] { UserSelect(&page); });
+}
+
+bool TPageControl::DialogChar(TKeyChar key) {
+  for (TTabSheet* page : pages_)
+    if (page->TabVisible() && IsAccel(key, page->Caption())) {
+      IntfSelectPage(*page);
+      return true;
+    }
+  return TWinControl::DialogChar(key);
 }
 
 void TPageControl::SetTabHeight(int value) {
@@ -444,7 +453,7 @@ ORM_PROPERTIES(TToolBar, TWinControl) {
   p.Boolean("AutoSize", &TToolBar::AutoSize, &TToolBar::SetAutoSize);
   p.Boolean("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions);
   p.Integer("Indent", &TToolBar::Indent, &TToolBar::SetIndent);
-  p.Object("Images", [](TToolBar& t) -> core::TPersistent* { return t.Images(); });
+  p.Object("Images", &TToolBar::Images, &TToolBar::SetImages);
 }
 
 TToolBar::TToolBar(TComponent* owner) : TWinControl(owner) {
@@ -551,8 +560,8 @@ ORM_PROPERTIES(TToolButton, TGraphicControl) {
   p.Boolean("Grouped", &TToolButton::Grouped, &TToolButton::SetGrouped);
   p.Boolean("AllowAllUp", &TToolButton::AllowAllUp, &TToolButton::SetAllowAllUp);
   p.Boolean("Indeterminate", &TToolButton::Indeterminate, &TToolButton::SetIndeterminate);
-  p.Object("DropdownMenu", [](TToolButton& b) -> core::TPersistent* { return b.DropdownMenu(); });
-  p.Object("MenuItem", [](TToolButton& b) -> core::TPersistent* { return b.MenuItem(); });
+  p.Object("DropdownMenu", &TToolButton::DropdownMenu, &TToolButton::SetDropdownMenu);
+  p.Object("MenuItem", &TToolButton::MenuItem, &TToolButton::SetMenuItem);
 }
 
 TToolButton::TToolButton(TComponent* owner) : TGraphicControl(owner) { SetBounds(0, 0, 23, 22); }

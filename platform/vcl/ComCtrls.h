@@ -86,6 +86,9 @@ class TPageControl : public TWinControl {
   // The user clicked a tab: OnChanging may refuse the change; then OnChange.
   void IntfSelectTab(int tabIndex);
   void IntfSelectPage(TTabSheet& page);
+  // The accelerator of a visible tab selects its page (as a click on the tab); other
+  // characters go to the controls of the active page.
+  bool DialogChar(TKeyChar key) override;
 
   // The rectangle of a visible tab and the area pages fill.
   TRect TabRect(int tabIndex) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Strings.h"
+#include "platform/vcl/Classes.h"
 
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/Menus.h"
@@ -24,6 +25,16 @@ std::string StripAccelerator(std::string_view caption) {
     result += caption[i];
   }
   return result;
+}
+
+bool IsAccel(TKeyChar key, std::string_view caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[++i] == '&') continue;
+    std::string accelerator = Utf8Mid(caption.substr(i), 0, 1);
+    return core::SameText(accelerator, Utf8Encode(key));
+  }
+  return false;
 }
 
 std::string GetLongHint(std::string_view hint) {
@@ -60,7 +71,7 @@ ORM_PROPERTIES(TControl, TComponent) {
   p.Integer("Cursor", &TControl::Cursor, [](TControl& c, int v) {
      c.SetCursor(static_cast<TCursor>(v));
    }).Type("TCursor");
-  p.Object("PopupMenu", [](TControl& c) -> core::TPersistent* { return c.PopupMenu(); });
+  p.Object("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu);
   p.Enumeration<TDragMode>("DragMode", {"dmManual", "dmAutomatic"}, &TControl::DragMode,
                            &TControl::SetDragMode)
       .Type("TDragMode");
@@ -249,6 +260,15 @@ void TControl::Invalidate() {
   Tell([this](TWidgetSet& ws) { ws.Invalidate(*this); });
 }
 
+void TControl::Update() {
+  Tell([this](TWidgetSet& ws) { ws.Update(*this); });
+}
+
+void TControl::Repaint() {
+  Invalidate();
+  Update();
+}
+
 void TControl::BringToFront() {
   if (!parent_) return;
   auto& list = parent_->controls_;
@@ -427,6 +447,14 @@ void TWinControl::FreeChildControls() {
     TControl* child = controls_.back();
     child->Free();  // removes itself from controls_
   }
+}
+
+bool TWinControl::DialogChar(TKeyChar key) {
+  std::vector<core::Weak<TControl>> children(controls_.begin(), controls_.end());
+  for (const auto& child : children)
+    if (TControl* c = child.Get(); c && c->Showing() && c->Enabled() && c->DialogChar(key))
+      return true;
+  return false;
 }
 
 bool TWinControl::ContainsControl(const TControl* control) const {

@@ -78,6 +78,8 @@ void RunHandled(TObject* sender, Action action) {
 
 // A caption without its accelerator marks ("&Save" shows "Save"; "&&" is one "&").
 std::string StripAccelerator(std::string_view caption);
+// Whether the caption carries `key` as its accelerator ("&Close" carries c and C).
+bool IsAccel(TKeyChar key, std::string_view caption);
 
 // Records an event in the application's event trace (when a tracer is installed).
 void TraceEvent(const TComponent& sender, std::string_view event, std::string_view detail = {});
@@ -165,6 +167,11 @@ class TControl : public TComponent {
   // Whether this control sits on the widget set's native windows (the widget set is told).
   virtual bool HasWidget() const;
   void Invalidate();
+  // Paints what is invalid of the control's window now, before returning (a progress window
+  // shows each step while the work goes on without processing messages).
+  void Update();
+  // Invalidate, then Update.
+  void Repaint();
   void BringToFront();
   void SendToBack();
 
@@ -195,6 +202,10 @@ class TControl : public TComponent {
   // Whether this control answers a dialog key (Enter for a default button, Esc for a
   // cancel button) while `focused` has the focus.
   virtual bool IsDialogKeyTarget(uint16_t, const TWinControl*) const { return false; }
+  // A dialog character (Alt+letter): the control whose caption carries the letter as its
+  // accelerator acts on it (buttons click, labels focus their focus control, check boxes
+  // take the focus and toggle) and returns true.
+  virtual bool DialogChar(TKeyChar) { return false; }
 
  protected:
   // What a click of the user does: most controls click; check boxes toggle.
@@ -356,6 +367,8 @@ class TWinControl : public TControl {
   // A dialog key (Ctrl+Tab ...) that this container handles for the control focused inside
   // it; the window asks the focused control's parents before its own navigation.
   virtual bool DialogKeyFor(uint16_t, TShiftState) { return false; }
+  // Offers the character to the shown and enabled child controls in order.
+  bool DialogChar(TKeyChar key) override;
 
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;

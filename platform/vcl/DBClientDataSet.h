@@ -9,6 +9,7 @@
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/vcl/Classes.h"
+#include "platform/vcl/DBDesign.h"
 
 namespace vcl {
 

@@ -15,7 +15,9 @@ namespace {
 enum class WithReadOnly { No, Yes };
 template <class C>
 void PublishDataBinding(core::PropertyBuilder<C>& p, WithReadOnly readOnly) {
-  p.Object("DataSource", [](C& c) -> db::TDataSource* { return c.DataSource(); });
+  p.Object(
+      "DataSource", [](C& c) -> db::TDataSource* { return c.DataSource(); },
+      [](C& c, db::TDataSource* source) { c.SetDataSource(source); });
   p.String(
       "DataField", [](C& c) { return c.DataField(); },
       [](C& c, const std::string& name) { c.SetDataField(name); });
@@ -98,9 +100,14 @@ void TDataAware::UpdateRecordOnExit(TWinControl& control) {
 
 // --- TDBEdit ---
 
-ORM_PROPERTIES(TDBEdit, TEdit) { PublishDataBinding(p, WithReadOnly::Yes); }
+ORM_PROPERTIES(TDBEdit, TCustomMaskEdit) {
+  p.String("Text", &TDBEdit::Text, &TDBEdit::SetText).Type("TMaskedText");
+  PublishEditProperties(p);
+  PublishDataBinding(p, WithReadOnly::Yes);
+}
 
-TDBEdit::TDBEdit(TComponent* owner) : TEdit(owner), TDataAware(static_cast<TComponent&>(*this)) {
+TDBEdit::TDBEdit(TComponent* owner)
+    : TCustomMaskEdit(owner), TDataAware(static_cast<TComponent&>(*this)) {
   UpdateEditState();
 }
 
@@ -118,15 +125,22 @@ void TDBEdit::ShowText(const std::string& text) {
   SetModified(false);
 }
 
+// The edit takes the field's edit mask, then its text (for editing) or display text.
 void TDBEdit::DataChange() {
   db::TField* field = Field();
+  {
+    FlagScope showing(showing_);
+    SetEditMask(field ? field->EditMask() : std::string());
+  }
   std::string text;
   if (field) text = Focused() && DataLink().CanModify() ? field->Text() : field->DisplayText();
   ShowText(text);
   UpdateEditState();
 }
 
+// A text that leaves required places of the mask empty is refused before the field sees it.
 void TDBEdit::UpdateData() {
+  ValidateEdit();
   if (db::TField* field = Field()) field->SetText(Text());
 }
 
@@ -143,13 +157,13 @@ void TDBEdit::Change() {
     });
     if (!accepted) return;
   }
-  TEdit::Change();
+  TCustomMaskEdit::Change();
 }
 
 bool TDBEdit::EditCanModify() { return CanEditField(); }
 
 void TDBEdit::KeyPress(TKeyChar& key) {
-  TEdit::KeyPress(key);
+  TCustomMaskEdit::KeyPress(key);
   if (key == 27) {
     DataLink().Reset();
     SelectAll();
@@ -159,18 +173,18 @@ void TDBEdit::KeyPress(TKeyChar& key) {
 
 void TDBEdit::DoEnter() {
   if (!Modified()) DataChange();  // input kept after a refused write stays
-  TEdit::DoEnter();
+  TCustomMaskEdit::DoEnter();
 }
 
 void TDBEdit::DoExit() {
   UpdateRecordOnExit(*this);
   DataChange();
-  TEdit::DoExit();
+  TCustomMaskEdit::DoExit();
 }
 
 bool TDBEdit::WantsKey(uint16_t key, TShiftState shift) const {
   if (InGrid() && (key == VK_UP || key == VK_DOWN)) return false;
-  return TEdit::WantsKey(key, shift);
+  return TCustomMaskEdit::WantsKey(key, shift);
 }
 
 // --- TDBText ---
@@ -452,7 +466,7 @@ void TDBComboDlg::IntfButtonClick() {
 // --- TDBLookupCombo ---
 
 ORM_PROPERTIES(TDBLookupCombo, TDBEdit) {
-  p.Object("LookupTable", [](TDBLookupCombo& c) { return c.LookupTable(); });
+  p.Object("LookupTable", &TDBLookupCombo::LookupTable, &TDBLookupCombo::SetLookupTable);
   p.String("LookupField", &TDBLookupCombo::LookupField, &TDBLookupCombo::SetLookupField);
   p.EventProperty("OnDropDown", &TDBLookupCombo::OnDropDown);
   p.EventProperty("OnCloseUp", &TDBLookupCombo::OnCloseUp);
@@ -538,7 +552,7 @@ class TDBNavigator::Link : public db::TDataLink {
 };
 
 ORM_PROPERTIES(TDBNavigator, TCustomPanel) {
-  p.Object("DataSource", [](TDBNavigator& n) { return n.DataSource(); });
+  p.Object("DataSource", &TDBNavigator::DataSource, &TDBNavigator::SetDataSource);
   p.SetOf("VisibleButtons",
           std::vector<std::string>(std::begin(kNavButtonNames), std::end(kNavButtonNames)),
           &TDBNavigator::VisibleButtons, &TDBNavigator::SetVisibleButtons);

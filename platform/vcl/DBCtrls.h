@@ -16,6 +16,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Mask.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace vcl {
@@ -78,7 +79,7 @@ class TDataAware {
 
 // A data-aware edit: shows the field's edit text while it has the focus and the field can
 // be changed, the display text otherwise.
-class TDBEdit : public TEdit, public TDataAware {
+class TDBEdit : public TCustomMaskEdit, public TDataAware {
   ORM_CLASS(TDBEdit)
  public:
   explicit TDBEdit(TComponent* owner);

@@ -39,9 +39,24 @@ void TwwDBGrid::CommitCell() {
   }
   if (!editorMode_) return;
   if (editModified_)
-    if (db::TField* field = SelectedField()) field->SetText(editText_);
+    if (db::TField* field = SelectedField()) field->SetText(CellTextToStore());
   editorMode_ = editModified_ = false;
   TellRow(GridLink().ActiveRecord());
+}
+
+TEditMask TwwDBGrid::CellMask() const {
+  db::TField* field = SelectedField();
+  return TEditMask(field ? field->EditMask() : std::string());
+}
+
+// The text the field takes from the grid's own editor: through the field's edit mask, which
+// refuses a text that leaves required places empty.
+std::string TwwDBGrid::CellTextToStore() const {
+  TEditMask mask = CellMask();
+  if (mask.Empty()) return editText_;
+  if (mask.FirstMissing(editText_) >= 0)
+    throw EDBEditError("Invalid input value.  Use escape key to abandon changes");
+  return mask.TextOf(editText_);
 }
 
 void TwwDBGrid::CancelCellEdit() {
@@ -74,7 +89,9 @@ void TwwDBGrid::StartEditing() {
     return;
   }
   if (!BeginInternalEdit()) return;
-  editText_ = column.field->Text();
+  TEditMask mask = CellMask();
+  editText_ = mask.Empty() ? column.field->Text() : mask.EditTextOf(column.field->Text());
+  editCaret_ = mask.Empty() ? 0 : mask.EndOfInput(editText_);
   TellRow(GridLink().ActiveRecord());
 }
 
@@ -94,6 +111,10 @@ void TwwDBGrid::TypeIntoCell(TKeyChar key) {
   bool starting = !editorMode_;
   if (!BeginInternalEdit()) return;
   if (starting) editText_.clear();  // typing replaces the cell's text
+  if (TEditMask mask = CellMask(); !mask.Empty()) {
+    TypeIntoMaskedCell(mask, key, starting);
+    return;
+  }
   if (key == 8) {
     editText_ = DropLastCharacter(editText_);
   } else {
@@ -104,6 +125,22 @@ void TwwDBGrid::TypeIntoCell(TKeyChar key) {
       return;
     editText_ = typed;
   }
+  editModified_ = true;
+  TellRow(GridLink().ActiveRecord());
+}
+
+// The grid's own editor under an edit mask: literals stay in place, typing fills the places
+// from the caret on.
+void TwwDBGrid::TypeIntoMaskedCell(const TEditMask& mask, TKeyChar key, bool starting) {
+  if (starting) {
+    editText_ = mask.EditTextOf("");
+    editCaret_ = 0;
+  }
+  std::u32string chars = Utf8Decode(editText_);
+  bool changed = key == 8 ? mask.Backspace(chars, editCaret_)
+                          : key >= 32 && mask.Type(chars, editCaret_, 0, key);
+  if (!changed) return;
+  editText_ = Utf8Encode(chars);
   editModified_ = true;
   TellRow(GridLink().ActiveRecord());
 }
@@ -233,7 +270,8 @@ bool TwwDBGrid::DialogKeyFor(uint16_t key, TShiftState shift) {
 }
 
 void TwwDBGrid::KeyDown(uint16_t& key, TShiftState shift) {
-  TCustomControl::KeyDown(key, shift);
+  TCustomControl::KeyDown(key,
+                          shift);  // the data grid moves over records, not the grid base's cells
   if (key != 0 && HandleGridKey(key, shift)) key = 0;
 }
 
@@ -299,7 +337,7 @@ bool TwwDBGrid::HandleGridKey(uint16_t key, TShiftState shift) {
 }
 
 void TwwDBGrid::KeyPress(TKeyChar& key) {
-  TCustomControl::KeyPress(key);
+  TCustomGrid::KeyPress(key);
   if (key == 0 || !DataSet()) return;
   if (key == 8 || key >= 32) {
     TypeIntoCell(key);
@@ -308,8 +346,8 @@ void TwwDBGrid::KeyPress(TKeyChar& key) {
 }
 
 void TwwDBGrid::DoEnter() {
-  TellGrid();
-  TCustomControl::DoEnter();
+  GridChanged();
+  TCustomGrid::DoEnter();
 }
 
 void TwwDBGrid::DoExit() {
@@ -323,8 +361,8 @@ void TwwDBGrid::DoExit() {
   if (dataSet && HasOption(TDBGridOption::dgCancelOnExit) &&
       dataSet->State() == db::TDataSetState::Insert && !dataSet->Modified())
     dataSet->Cancel();
-  TellGrid();
-  TCustomControl::DoExit();
+  GridChanged();
+  TCustomGrid::DoExit();
 }
 
 // --- mouse ---
@@ -372,12 +410,12 @@ void TwwDBGrid::IntfResizeColumn(int col, int width) {
   column.width = std::max(0, width);
   column.displayWidth = std::max(1, (column.width - 4) / charWidth);
   db::TField* field = column.field;
-  TellGrid();
+  GridChanged();
   if (field) field->SetDisplayWidth(column.displayWidth);
 }
 
 void TwwDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  TCustomControl::MouseDown(button, shift, x, y);
+  TCustomControl::MouseDown(button, shift, x, y);  // cells are found here, not by the grid base
   if (button != TMouseButton::mbLeft) return;
   for (int row = 0; row < RowCount(); ++row)
     for (int col = 0; col < ColCount(); ++col)

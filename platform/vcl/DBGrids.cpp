@@ -59,8 +59,8 @@ class TwwDBGrid::Link : public db::TDataLink {
   TwwDBGrid& grid_;
 };
 
-ORM_PROPERTIES(TwwDBGrid, TCustomControl) {
-  p.Object("DataSource", [](TwwDBGrid& g) { return g.DataSource(); });
+ORM_PROPERTIES(TwwDBGrid, TCustomGrid) {
+  p.Object("DataSource", &TwwDBGrid::DataSource, &TwwDBGrid::SetDataSource);
   p.SetOf("Options", kOptionNames, &TwwDBGrid::Options, &TwwDBGrid::SetOptions)
       .Type("TwwDBGridOptions");
   p.SetOf("KeyOptions", kKeyOptionNames, &TwwDBGrid::KeyOptions, &TwwDBGrid::SetKeyOptions)
@@ -69,16 +69,13 @@ ORM_PROPERTIES(TwwDBGrid, TCustomControl) {
   p.Integer("FixedCols", &TwwDBGrid::FixedCols, &TwwDBGrid::SetFixedCols);
   p.Object("Selected", [](TwwDBGrid& g) { return &g.Selected(); });
   p.Boolean("TitleButtons", &TwwDBGrid::TitleButtons, &TwwDBGrid::SetTitleButtons);
-  p.Object("TitleImageList", [](TwwDBGrid& g) { return g.TitleImageList(); });
+  p.Object("TitleImageList", &TwwDBGrid::TitleImageList, &TwwDBGrid::SetTitleImageList);
   p.Integer("TitleColor", &TwwDBGrid::TitleColor, &TwwDBGrid::SetTitleColor).Type("TColor");
   p.Object("TitleFont", [](TwwDBGrid& g) { return &g.TitleFont(); });
   p.Enumeration<TAlignment>("TitleAlignment", {"taLeftJustify", "taRightJustify", "taCenter"},
                             &TwwDBGrid::TitleAlignment, &TwwDBGrid::SetTitleAlignment)
       .Type("TAlignment");
   p.Integer("TitleLines", &TwwDBGrid::TitleLines, &TwwDBGrid::SetTitleLines);
-  p.Enumeration<TScrollStyle>("ScrollBars", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"},
-                              &TwwDBGrid::ScrollBars, &TwwDBGrid::SetScrollBars)
-      .Type("TScrollStyle");
   p.EventProperty("OnCalcCellColors", &TwwDBGrid::OnCalcCellColors);
   p.EventProperty("OnCalcTitleAttributes", &TwwDBGrid::OnCalcTitleAttributes);
   p.EventProperty("OnCalcTitleImage", &TwwDBGrid::OnCalcTitleImage);
@@ -88,10 +85,8 @@ ORM_PROPERTIES(TwwDBGrid, TCustomControl) {
 }
 
 TwwDBGrid::TwwDBGrid(TComponent* owner)
-    : TCustomControl(owner), link_(std::make_unique<Link>(*this)), options_(kDefaultOptions) {
-  SetTabStop(true);
-  SetBounds(0, 0, 320, 120);
-  titleFont_.SetOwnerHook([this] { TellGrid(); });
+    : TCustomGrid(owner), link_(std::make_unique<Link>(*this)), options_(kDefaultOptions) {
+  titleFont_.SetOwnerHook([this] { GridChanged(); });
   selected_.SetOwnerHook([this](const TStringsChange&) { LinkLayoutChanged(); });
   UpdateBufferCount();
 }
@@ -102,7 +97,7 @@ db::TDataLink& TwwDBGrid::GridLink() const { return *link_; }
 
 void TwwDBGrid::BeforeDestruction() {
   link_->SetDataSource(nullptr);
-  TCustomControl::BeforeDestruction();
+  TCustomGrid::BeforeDestruction();
 }
 
 db::TDataSource* TwwDBGrid::DataSource() const { return link_->DataSource(); }
@@ -117,26 +112,26 @@ void TwwDBGrid::SetOptions(TDBGridOptions options) {
   if (HasOption(TDBGridOption::dgRowSelect) || !HasOption(TDBGridOption::dgEditing))
     CancelCellEdit();
   UpdateBufferCount();
-  TellGrid();
+  GridChanged();
 }
 
 void TwwDBGrid::SetReadOnly(bool value) {
   if (readOnly_ == value) return;
   readOnly_ = value;
   if (readOnly_) CancelCellEdit();
-  TellGrid();
+  GridChanged();
 }
 
 void TwwDBGrid::SetFixedCols(int count) {
   fixedCols_ = std::max(0, count);
   if (selectedIndex_ < fixedCols_) selectedIndex_ = FirstSelectableColumn();
-  TellGrid();
+  GridChanged();
 }
 
 void TwwDBGrid::SetTitleButtons(bool value) {
   if (titleButtons_ == value) return;
   titleButtons_ = value;
-  TellGrid();
+  GridChanged();
 }
 
 void TwwDBGrid::SetTitleImageList(TCustomImageList* images) {
@@ -144,35 +139,29 @@ void TwwDBGrid::SetTitleImageList(TCustomImageList* images) {
   if (titleImages_) RemoveFreeNotification(titleImages_);
   titleImages_ = images;
   if (titleImages_) FreeNotification(titleImages_);
-  TellGrid();
+  GridChanged();
 }
 
 void TwwDBGrid::SetTitleColor(TColor color) {
   if (titleColor_ == color) return;
   titleColor_ = color;
-  TellGrid();
+  GridChanged();
 }
 
 void TwwDBGrid::SetTitleAlignment(TAlignment value) {
   if (titleAlignment_ == value) return;
   titleAlignment_ = value;
-  TellGrid();
+  GridChanged();
 }
 
 void TwwDBGrid::SetTitleLines(int lines) {
   titleLines_ = std::max(1, lines);
   UpdateBufferCount();
-  TellGrid();
-}
-
-void TwwDBGrid::SetScrollBars(TScrollStyle value) {
-  if (scrollBars_ == value) return;
-  scrollBars_ = value;
-  TellGrid();
+  GridChanged();
 }
 
 void TwwDBGrid::Notification(TComponent* component, Operation operation) {
-  TCustomControl::Notification(component, operation);
+  TCustomGrid::Notification(component, operation);
   if (operation != Operation::Remove) return;
   if (component == titleImages_) titleImages_ = nullptr;
   for (TGridColumn& column : columns_)
@@ -180,10 +169,6 @@ void TwwDBGrid::Notification(TComponent* component, Operation operation) {
 }
 
 // --- telling the widget set ---
-
-void TwwDBGrid::TellGrid() {
-  Tell([this](TWidgetSet& ws) { ws.SetGrid(*this); });
-}
 
 void TwwDBGrid::TellRow(int row) {
   if (!IsAlive()) return;
@@ -269,6 +254,13 @@ int TwwDBGrid::ColumnIndexOf(std::string_view fieldName) const {
   return -1;
 }
 
+int TwwDBGrid::ColumnIndexOfName(std::string_view fieldName) const {
+  int index = ColumnIndexOf(fieldName);
+  return index < 0 ? -1 : IndicatorCols() + index;
+}
+
+TControl* TwwDBGrid::IndicatorButton() const { return indicatorButton_; }
+
 bool TwwDBGrid::ColumnReadOnly(int index) const {
   if (index < 0 || index >= ColumnCount()) return true;
   const TGridColumn& column = columns_[static_cast<size_t>(index)];
@@ -313,7 +305,7 @@ void TwwDBGrid::SetColWidth(int col, int width) {
     if (index < 0 || index >= ColumnCount()) return;
     columns_[static_cast<size_t>(index)].width = width;
   }
-  TellGrid();
+  GridChanged();
 }
 
 int TwwDBGrid::RowHeight() const { return CurrentTextMetrics().TextHeight(Font()) + 4; }
@@ -347,16 +339,16 @@ TRect TwwDBGrid::CellRect(int col, int row) const {
 void TwwDBGrid::UpdateBufferCount() { link_->SetBufferCount(VisibleRowCount()); }
 
 void TwwDBGrid::BoundsChanged(bool sized, bool moved) {
-  TCustomControl::BoundsChanged(sized, moved);
+  TCustomGrid::BoundsChanged(sized, moved);
   if (!sized) return;
   UpdateBufferCount();
-  TellGrid();
+  GridChanged();
 }
 
 void TwwDBGrid::FontChanged() {
-  TCustomControl::FontChanged();
+  TCustomGrid::FontChanged();
   UpdateBufferCount();
-  TellGrid();
+  GridChanged();
 }
 
 // --- the indicator button ---
@@ -382,9 +374,9 @@ void TwwDBGrid::PlaceIndicatorButton() {
 }
 
 void TwwDBGrid::Loaded() {
-  TCustomControl::Loaded();
+  TCustomGrid::Loaded();
   PlaceIndicatorButton();
-  TellGrid();
+  GridChanged();
 }
 
 // --- the data link ---
@@ -396,7 +388,7 @@ void TwwDBGrid::LinkActiveChanged() {
   BuildColumns();
   selectedIndex_ = FirstSelectableColumn();
   UpdateBufferCount();
-  TellGrid();
+  GridChanged();
 }
 
 void TwwDBGrid::LinkLayoutChanged() {
@@ -405,7 +397,7 @@ void TwwDBGrid::LinkLayoutChanged() {
   BuildColumns();
   int index = ColumnIndexOf(selected);
   selectedIndex_ = index >= fixedCols_ ? index : FirstSelectableColumn();
-  TellGrid();
+  GridChanged();
 }
 
 // The rows or the cursor moved: editing of the old current cell is over (its input went to
@@ -414,7 +406,7 @@ void TwwDBGrid::LinkRowsChanged() {
   if (!IsAlive()) return;
   HideEditor();
   editorMode_ = editModified_ = false;
-  TellGrid();
+  GridChanged();
 }
 
 void TwwDBGrid::LinkRecordChanged(db::TField* field) {
@@ -430,7 +422,7 @@ void TwwDBGrid::LinkRecordChanged(db::TField* field) {
 
 void TwwDBGrid::LinkUpdateData() {
   if (!editorMode_ || !editModified_) return;
-  if (db::TField* field = SelectedField()) field->SetText(editText_);
+  if (db::TField* field = SelectedField()) field->SetText(CellTextToStore());
   editModified_ = false;
 }
 
@@ -464,7 +456,7 @@ void TwwDBGrid::SetSelectedIndex(int index) {
   FireEvent(*this, "OnColExit", OnColExit, this);
   if (!self) return;
   selectedIndex_ = index;
-  TellGrid();
+  GridChanged();
   FireEvent(*this, "OnColEnter", OnColEnter, this);
 }
 
@@ -614,6 +606,8 @@ void TwwDBGrid::Paint() {
         DrawCheckBoxCell(canvas, rect, view.checked);
         continue;
       }
+      if (view.indicator != TIndicatorMark::None && DrawIndicatorCell(canvas, rect, view.indicator))
+        continue;
       canvas.Font().Assign(row < FixedRowCount() ? titleFont_ : Font());
       canvas.Font().SetColor(view.fontColor);
       canvas.Font().SetBold(view.bold);

@@ -25,6 +25,7 @@
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Grids.h"
 #include "platform/vcl/ImgList.h"
+#include "platform/vcl/Mask.h"
 #include "platform/vcl/StdCtrls.h"
 
 namespace vcl {
@@ -102,7 +103,7 @@ struct TGridCellView {
 
 class TGridIndicatorButton;
 
-class TwwDBGrid : public TCustomControl {
+class TwwDBGrid : public TCustomGrid {
   ORM_CLASS(TwwDBGrid)
  public:
   explicit TwwDBGrid(TComponent* owner);
@@ -139,21 +140,21 @@ class TwwDBGrid : public TCustomControl {
   void SetTitleAlignment(TAlignment value);
   int TitleLines() const { return titleLines_; }
   void SetTitleLines(int lines);
-  TScrollStyle ScrollBars() const { return scrollBars_; }
-  void SetScrollBars(TScrollStyle value);
 
   // Columns, by data-column index.
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
   const TGridColumn& Column(int index) const { return columns_.at(static_cast<size_t>(index)); }
   int ColumnIndexOf(std::string_view fieldName) const;  // -1 when no column shows it
+  // The grid column of a field's column (-1 when no column shows it).
+  int ColumnIndexOfName(std::string_view fieldName) const override;
   // A column's cells cannot be changed: the grid, the field or the dataset forbids it.
   bool ColumnReadOnly(int index) const;
 
   // Grid coordinates.
-  int ColCount() const;
-  int RowCount() const;
-  int FixedColCount() const;  // the indicator and the fixed data columns
-  int FixedRowCount() const;  // the titles
+  int ColCount() const override;
+  int RowCount() const override;
+  int FixedColCount() const override;  // the indicator and the fixed data columns
+  int FixedRowCount() const override;  // the titles
   int ColWidth(int col) const;
   void SetColWidth(int col, int width);
   int RowHeight() const;
@@ -161,9 +162,9 @@ class TwwDBGrid : public TCustomControl {
   // Data rows that fit into the grid.
   int VisibleRowCount() const;
   // The current cell.
-  int Col() const;
-  int Row() const;
-  TRect CellRect(int col, int row) const;
+  int Col() const override;
+  int Row() const override;
+  TRect CellRect(int col, int row) const override;
 
   // The selected column (data-column index) and its field.
   int SelectedIndex() const { return selectedIndex_; }
@@ -184,10 +185,14 @@ class TwwDBGrid : public TCustomControl {
   TGridCellView CellView(int col, int row);
 
   // Input from the widget set or the test driver.
-  void IntfSelectCell(int col, int row);
-  void IntfTitleClick(int col);
+  void IntfSelectCell(int col, int row) override;
+  void IntfTitleClick(int col) override;
+  TControl* IndicatorButton() const override;
   void IntfResizeColumn(int col, int width);
 
+  // The cells reach the grid's edges.
+  int ClientWidth() const override { return Width(); }
+  int ClientHeight() const override { return Height(); }
   bool WantsKey(uint16_t key, TShiftState shift) const override;
   bool DialogKeyFor(uint16_t key, TShiftState shift) override;
   void KeyDown(uint16_t& key, TShiftState shift) override;
@@ -205,6 +210,9 @@ class TwwDBGrid : public TCustomControl {
  protected:
   // Draws a check-box cell; derived grids draw their own pictures.
   virtual void DrawCheckBoxCell(TCanvas& canvas, const TRect& rect, bool checked);
+  // Draws the mark of an indicator cell as a picture; false leaves the cell to the mark's
+  // text (the grid itself has no pictures).
+  virtual bool DrawIndicatorCell(TCanvas&, const TRect&, TIndicatorMark) { return false; }
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
   void BoundsChanged(bool sized, bool moved) override;
@@ -239,7 +247,6 @@ class TwwDBGrid : public TCustomControl {
   bool HasFocus() const;
   bool CanEditCell(int index) const;
   bool CanChangeRows() const;
-  void TellGrid();
   void TellRow(int row);
 
   // Keys and moves.
@@ -251,6 +258,9 @@ class TwwDBGrid : public TCustomControl {
   void StartEditing();
   bool BeginInternalEdit();
   void TypeIntoCell(TKeyChar key);
+  void TypeIntoMaskedCell(const TEditMask& mask, TKeyChar key, bool starting);
+  TEditMask CellMask() const;
+  std::string CellTextToStore() const;
   void CancelCellEdit();
   void ShowEditor();
   void HideEditor();
@@ -273,14 +283,14 @@ class TwwDBGrid : public TCustomControl {
   TFont titleFont_;
   TAlignment titleAlignment_ = TAlignment::taLeftJustify;
   int titleLines_ = 1;
-  TScrollStyle scrollBars_ = TScrollStyle::ssBoth;
   int indicatorWidth_ = 11;
   TGridIndicatorButton* indicatorButton_ = nullptr;
 
   int selectedIndex_ = 0;
   bool editorMode_ = false;  // the grid's own editor holds the current cell
   bool editModified_ = false;
-  std::string editText_;
+  std::string editText_;  // with the literals and blanks of the field's edit mask
+  int editCaret_ = 0;     // where typing goes on in a masked cell
   core::Weak<TWinControl> activeEditor_;
 };
 

@@ -24,7 +24,29 @@ void TDesignState::AddBinding(TComponent* component, std::string event, std::str
   bindings_.push_back({component, std::move(event), std::move(handler)});
 }
 
+void TDesignState::AddReference(TComponent* component, std::string path, std::string target) {
+  references_.push_back({component, std::move(path), std::move(target)});
+}
+
+void TDesignState::ResolveReferences(TComponent& root) {
+  std::vector<Reference> references;
+  references.swap(references_);
+  for (const Reference& r : references) {
+    TComponent* component = r.component.Get();
+    if (!component) continue;
+    core::PropertyTarget target = FindOrFail(*component, r.path);
+    TComponent* named = root.FindComponent(r.target);
+    if (!named && component->Owner() && component->Owner() != &root)
+      named = component->Owner()->FindComponent(r.target);
+    std::string where = "Design of " + Describe(root) + ": " + Describe(*component) + "." + r.path;
+    if (!named) throw EDesignError(where + " names no component " + r.target);
+    if (!target.property->setObject(*target.object, named))
+      throw EDesignError(where + " cannot refer to " + Describe(*named));
+  }
+}
+
 void TDesignState::CompleteDesign(TComponent& root) {
+  ResolveReferences(root);
   std::vector<Binding> bindings;
   bindings.swap(bindings_);
   for (const Binding& b : bindings) {
@@ -33,7 +55,7 @@ void TDesignState::CompleteDesign(TComponent& root) {
     std::any handler = root.FindHandler(b.handler);
     if (!handler.has_value())
       throw EDesignError("Design of " + Describe(root) + ": no handler " + b.handler);
-    if (!core::SetEventProp(component, b.event, handler))
+    if (!core::BindEventProp(component, b.event, handler, b.handler))
       throw EDesignError("Design of " + Describe(root) + ": " + Describe(*component) +
                          " has no event " + b.event + " that takes " + b.handler);
   }
@@ -50,8 +72,16 @@ void TDesignState::CompleteDesign(TComponent& root) {
     if (auto* windowed = dynamic_cast<TWinControl*>(c.Get())) windowed->Realign();
 }
 
-void SetDesignProperty(TComponent& component, std::string_view path, std::string_view text) {
+void SetDesignProperty(TComponent& component, std::string_view path, std::string_view text,
+                       TDesignState& state) {
   core::PropertyTarget target = FindOrFail(component, path);
+  if (core::IsReferenceProperty(*target.property)) {
+    if (text.empty())
+      target.property->setObject(*target.object, nullptr);
+    else
+      state.AddReference(&component, std::string(path), std::string(text));
+    return;
+  }
   if (!SetPropertyText(target.object, *target.property, std::string(text)))
     throw EDesignError("Design: " + Describe(component) + "." + std::string(path) +
                        " cannot take the value \"" + std::string(text) + "\"");
@@ -69,6 +99,18 @@ void SetDesignProperty(TComponent& component, std::string_view path, int64_t val
     p.set(*target.object, core::Variant(static_cast<double>(value)));
   else
     p.set(*target.object, core::Variant(value));
+}
+
+void SetDesignProperty(TComponent& component, std::string_view path, TPersistent* value) {
+  core::PropertyTarget target = FindOrFail(component, path);
+  std::string where = "Design: " + Describe(component) + "." + std::string(path);
+  if (!core::IsReferenceProperty(*target.property))
+    throw EDesignError(where + " does not refer to a component");
+  if (!target.property->setObject(*target.object, value)) {
+    auto* named = dynamic_cast<TComponent*>(value);
+    throw EDesignError(where + " cannot refer to " +
+                       (named ? Describe(*named) : std::string(value->ClassName())));
+  }
 }
 
 void PlaceIn(TControl& control, TWinControl& parent) { control.SetParent(&parent); }

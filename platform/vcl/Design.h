@@ -13,9 +13,13 @@
 //   }
 //
 // Settings go through the published properties by name, so a design reads like a design
-// table; a name that is not a property is a design error and raises at once. Event
-// bindings name handlers; they are resolved when the design is complete (after the most
-// derived constructor), so a derived class may publish a handler under an inherited name.
+// table; a name that is not a property is a design error and raises at once. A property
+// that refers to another component takes the component or its name
+// (.Set("DataSource", "dsMain")); names and event bindings are resolved when the design
+// is complete (after the most derived constructor), so a derived design may name
+// components and handlers it adds itself.
+#include <concepts>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +42,9 @@ class TDesignState {
  public:
   virtual ~TDesignState() = default;
   void AddBinding(TComponent* component, std::string event, std::string handler);
+  // A reference property (by its path from the component) that names a component of the
+  // root; resolved when the design is complete.
+  void AddReference(TComponent* component, std::string path, std::string target);
 
  protected:
   // Binds the events, fixes the tab orders, calls Loaded on every component the root owns
@@ -50,12 +57,22 @@ class TDesignState {
     std::string event;
     std::string handler;
   };
+  struct Reference {
+    core::Weak<TComponent> component;
+    std::string path;
+    std::string target;
+  };
+  void ResolveReferences(TComponent& root);
   std::vector<Binding> bindings_;
+  std::vector<Reference> references_;
 };
 
-// Sets published properties of one component of a design.
-void SetDesignProperty(TComponent& component, std::string_view path, std::string_view text);
+// Sets published properties of one component of a design. A reference property given as
+// text is handed to the state to resolve later.
+void SetDesignProperty(TComponent& component, std::string_view path, std::string_view text,
+                       TDesignState& state);
 void SetDesignProperty(TComponent& component, std::string_view path, int64_t value);
+void SetDesignProperty(TComponent& component, std::string_view path, TPersistent* value);
 
 template <class T>
 class TDesignItem {
@@ -65,7 +82,7 @@ class TDesignItem {
   // A published property by name; a dotted path reaches sub-objects ("Font.Name"). Text
   // takes names for enumerations, sets ("[fsBold]"), colours, character sets and cursors.
   TDesignItem& Set(std::string_view path, std::string_view text) {
-    SetDesignProperty(component_, path, text);
+    SetDesignProperty(component_, path, text, state_);
     return *this;
   }
   TDesignItem& Set(std::string_view path, const char* text) {
@@ -80,6 +97,17 @@ class TDesignItem {
     return *this;
   }
   TDesignItem& Set(std::string_view path, bool value) { return Set(path, int64_t(value ? 1 : 0)); }
+  // A reference property pointed at a component (or at none with nullptr).
+  template <class Target>
+  requires std::derived_from<Target, TPersistent> TDesignItem& Set(std::string_view path,
+                                                                   Target* value) {
+    SetDesignProperty(component_, path, static_cast<TPersistent*>(value));
+    return *this;
+  }
+  TDesignItem& Set(std::string_view path, std::nullptr_t) {
+    SetDesignProperty(component_, path, static_cast<TPersistent*>(nullptr));
+    return *this;
+  }
   // Binds an event property to a handler the root publishes.
   TDesignItem& On(std::string_view event, std::string_view handler) {
     state_.AddBinding(&component_, std::string(event), std::string(handler));

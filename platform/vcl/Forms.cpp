@@ -68,8 +68,8 @@ ORM_PROPERTIES(TCustomForm, TWinControl) {
       .Type("TWindowState");
   p.Boolean("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
   p.Boolean("Scaled", &TCustomForm::Scaled, &TCustomForm::SetScaled);
-  p.Object("Menu", [](TCustomForm& f) -> core::TPersistent* { return f.Menu(); });
-  p.Object("ActiveControl", [](TCustomForm& f) -> core::TPersistent* { return f.ActiveControl(); });
+  p.Object("Menu", &TCustomForm::Menu, &TCustomForm::SetMenu);
+  p.Object("ActiveControl", &TCustomForm::ActiveControl, &TCustomForm::SetActiveControl);
   p.EventProperty("OnCreate", &TCustomForm::OnCreate);
   p.EventProperty("OnDestroy", &TCustomForm::OnDestroy);
   p.EventProperty("OnShow", &TCustomForm::OnShow);
@@ -491,30 +491,43 @@ void TCustomForm::IntfKeyUp(uint16_t key, TShiftState shift) {
   });
 }
 
-// The order of a key: the window's key preview, the focused control, the shortcuts of the
-// pop-up menus up the control's parents and of the window's menu (then the main window's
-// when no modal run holds the input), the dialog keys (Tab, arrows, Enter, Esc), and last
-// the character the key types.
+// The order of a key is the one the header of this unit gives; each step may end it.
 void TCustomForm::DeliverKeyDown(TWinControl* target, uint16_t key, TShiftState shift) {
   core::Weak<TCustomForm> self(this);
   core::Weak<TWinControl> guard(target);
+  if (MenuShortCut(target, key, shift) || !self || !guard) return;
   if (keyPreview_ && target != this) {
     KeyDown(key, shift);
     if (!self || !guard || key == 0) return;
   }
   target->KeyDown(key, shift);
   if (!self || !guard || key == 0) return;
-  for (TControl* c = target; c; c = c->Parent())
-    if (TPopupMenu* menu = c->PopupMenu(); menu && menu->IsShortCut(key, shift)) return;
-  if (IsShortCut(key, shift)) return;
-  TApplication& app = Application();
-  if (app.ModalForms().empty())
-    if (TCustomForm* main = app.MainForm(); main && main != this && main->IsShortCut(key, shift))
-      return;
-  if (!self || !guard) return;
   if (DialogKey(target, key, shift)) return;
   if (!self || !guard) return;
+  if (TKeyChar accelerator = AcceleratorOfKey(key, shift)) {
+    if (!DialogChar(accelerator) && self && Menu()) Menu()->OpenAccelerator(accelerator);
+    return;
+  }
   if (TKeyChar ch = KeyToChar(key, shift)) DeliverKeyPress(target, ch);
+}
+
+// The shortcuts of the pop-up menus up the control's parents, of the window's menu, then
+// of the main window's when no modal run holds the input.
+bool TCustomForm::MenuShortCut(TWinControl* target, uint16_t key, TShiftState shift) {
+  for (TControl* c = target; c; c = c->Parent())
+    if (TPopupMenu* menu = c->PopupMenu(); menu && menu->IsShortCut(key, shift)) return true;
+  if (IsShortCut(key, shift)) return true;
+  TApplication& app = Application();
+  if (!app.ModalForms().empty()) return false;
+  TCustomForm* main = app.MainForm();
+  return main && main != this && main->IsShortCut(key, shift);
+}
+
+// The character Alt+letter or Alt+digit stands for as an accelerator (0 for other keys).
+TKeyChar TCustomForm::AcceleratorOfKey(uint16_t key, TShiftState shift) {
+  if (KeyModifiers(shift) & ~(ssAlt | ssShift) || !(shift & ssAlt)) return 0;
+  if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return key;
+  return 0;
 }
 
 void TCustomForm::DeliverKeyPress(TWinControl* target, TKeyChar key) {

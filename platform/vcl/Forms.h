@@ -4,6 +4,21 @@
 // TCustomForm: caption, client size, position, border, window state, show/hide, modal runs
 // with modal results, closing with close action and close query, key preview, the active
 // control and the focus walk, window messages. TDataModule: a non-visual container.
+//
+// A key pressed in a window goes through these steps in order; a step that handles the key
+// (or a handler that sets it to 0, or frees the window or the control) ends it:
+//   1. shortcuts: the pop-up menus up the focused control's parents, the window's menus,
+//      then the main window's menus when no modal run holds the input;
+//   2. key preview: the window's OnKeyDown, when KeyPreview is set;
+//   3. the focused control's OnKeyDown and its own handling of the key;
+//   4. dialog keys: Tab, the arrows, Enter and Esc move the focus or reach the default and
+//      cancel buttons, unless the focused control wants them;
+//   5. dialog characters: Alt+letter or Alt+digit goes to the first shown, enabled control
+//      whose caption carries it as its "&" accelerator (labels focus their focus control,
+//      buttons click, check boxes take the focus and toggle, tabs select their page), else
+//      opens the item of the window's menu bar that carries it; else nothing happens;
+//   6. the character the key types: the window's OnKeyPress (key preview), then the
+//      focused control's.
 // TApplication: the one context object (widget set, dialog service, screen, message queue,
 // hint settings, exception handling); tests create a fresh one.
 #include <deque>
@@ -165,6 +180,8 @@ class TCustomForm : public TWinControl, public TDesignState {
   void DeliverKeyDown(TWinControl* target, uint16_t key, TShiftState shift);
   void DeliverKeyPress(TWinControl* target, TKeyChar key);
   bool DialogKey(TWinControl* target, uint16_t key, TShiftState shift);
+  bool MenuShortCut(TWinControl* target, uint16_t key, TShiftState shift);
+  static TKeyChar AcceleratorOfKey(uint16_t key, TShiftState shift);
   int FrameWidth() const;
   int FrameHeight() const;
 

@@ -273,9 +273,8 @@ void TCustomGrid::DrawCell(int col, int row, const TRect& rect, TGridDrawState s
   if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
 }
 
-TCanvas& TCustomGrid::PaintNow() {
+void TCustomGrid::Paint() {
   TCanvas& canvas = Canvas();
-  canvas.ClearOperations();
   for (int r = 0; r < rowCount_; ++r)
     for (int c = 0; c < colCount_; ++c) {
       TRect rect = CellRect(c, r);
@@ -287,7 +286,6 @@ TCanvas& TCustomGrid::PaintNow() {
       canvas.Brush().SetColor((state & gdFixed) ? fixedColor_ : Color());
       DrawCell(c, r, rect, state);
     }
-  return canvas;
 }
 
 // --- TStringGrid ---

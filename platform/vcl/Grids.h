@@ -1,7 +1,8 @@
 #pragma once
 // Grids: TCustomGrid (cells in columns and rows with fixed parts, sizes, the current cell,
 // selection hooks and keyboard movement) and TStringGrid (a text per cell). The data grid
-// derives from TCustomGrid.
+// derives from TCustomGrid and answers the coordinate questions below itself, so the test
+// driver and the widget set drive every grid through this class.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,14 +48,18 @@ class TCustomGrid : public TCustomControl {
  public:
   explicit TCustomGrid(TComponent* owner);
 
-  int ColCount() const { return colCount_; }
+  virtual int ColCount() const { return colCount_; }
   void SetColCount(int value);
-  int RowCount() const { return rowCount_; }
+  virtual int RowCount() const { return rowCount_; }
   void SetRowCount(int value);
   int FixedCols() const { return fixedCols_; }
   void SetFixedCols(int value);
   int FixedRows() const { return fixedRows_; }
   void SetFixedRows(int value);
+  // Columns and rows before the first data cell (a data grid: indicator, fixed data
+  // columns, titles).
+  virtual int FixedColCount() const { return fixedCols_; }
+  virtual int FixedRowCount() const { return fixedRows_; }
   int DefaultColWidth() const { return defaultColWidth_; }
   void SetDefaultColWidth(int value);
   int DefaultRowHeight() const { return defaultRowHeight_; }
@@ -74,9 +79,9 @@ class TCustomGrid : public TCustomControl {
   void SetFixedColor(TColor color);
 
   // The current cell. Moving there asks SelectCell first; a refusal leaves it where it is.
-  int Col() const { return col_; }
+  virtual int Col() const { return col_; }
   void SetCol(int col) { MoveCurrent(col, row_); }
-  int Row() const { return row_; }
+  virtual int Row() const { return row_; }
   void SetRow(int row) { MoveCurrent(col_, row); }
   TGridRect Selection() const { return selection_; }
   int LeftCol() const { return leftCol_; }
@@ -86,7 +91,7 @@ class TCustomGrid : public TCustomControl {
 
   // The cell rectangle in client coordinates (empty when the cell is scrolled away), and
   // the cell under a point.
-  TRect CellRect(int col, int row) const;
+  virtual TRect CellRect(int col, int row) const;
   bool MouseToCell(int x, int y, int& col, int& row) const;
   // The column a name denotes (data grids: a field name); -1 here.
   virtual int ColumnIndexOfName(std::string_view) const { return -1; }
@@ -97,9 +102,11 @@ class TCustomGrid : public TCustomControl {
   void KeyDown(uint16_t& key, TShiftState shift) override;
 
   // The user clicked a cell: the grid takes the focus and the current cell moves there.
-  void IntfSelectCell(int col, int row);
-  // Draws the visible cells onto the canvas and returns it.
-  TCanvas& PaintNow();
+  virtual void IntfSelectCell(int col, int row);
+  // The user clicked the title of a column; a plain grid has no title buttons.
+  virtual void IntfTitleClick(int) {}
+  // The button over the indicator column, when the grid has one.
+  virtual TControl* IndicatorButton() const { return nullptr; }
 
   TSelectCellEvent OnSelectCell;
   TDrawCellEvent OnDrawCell;
@@ -109,6 +116,8 @@ class TCustomGrid : public TCustomControl {
   // Whether the cell may become current (OnSelectCell).
   virtual bool SelectCell(int col, int row);
   virtual void DrawCell(int col, int row, const TRect& rect, TGridDrawState state);
+  // Draws the visible cells.
+  void Paint() override;
   // After the current cell moved.
   virtual void CurrentCellChanged() {}
   virtual void SizeChanged(int oldColCount, int oldRowCount);

@@ -124,6 +124,41 @@ std::string TEditMask::TextOf(std::string_view editText) const {
   return Utf8Encode(out);
 }
 
+bool TEditMask::Type(std::u32string& chars, int& caret, int selLength, char32_t typed) const {
+  chars.resize(places_.size(), char32_t(blank_));
+  int place = caret;
+  std::u32string emptied = chars;
+  for (int i = place; i < place + selLength && i < Length(); ++i)
+    if (!IsLiteral(i)) emptied[static_cast<size_t>(i)] = char32_t(blank_);
+  while (place < Length() && IsLiteral(place)) ++place;
+  char32_t accepted = Accept(place, typed);
+  if (!accepted) return false;
+  emptied[static_cast<size_t>(place)] = accepted;
+  chars = std::move(emptied);
+  caret = place + 1;
+  while (caret < Length() && IsLiteral(caret)) ++caret;
+  return true;
+}
+
+bool TEditMask::Backspace(std::u32string& chars, int& caret) const {
+  chars.resize(places_.size(), char32_t(blank_));
+  int previous = caret - 1;
+  while (previous >= 0 && IsLiteral(previous)) --previous;
+  if (previous < 0) return false;
+  chars[static_cast<size_t>(previous)] = char32_t(blank_);
+  caret = previous;
+  return true;
+}
+
+int TEditMask::EndOfInput(std::string_view editText) const {
+  std::u32string chars = Utf8Decode(editText);
+  int end = 0;
+  for (int i = 0; i < Length() && i < static_cast<int>(chars.size()); ++i)
+    if (!IsLiteral(i) && chars[static_cast<size_t>(i)] != char32_t(blank_)) end = i + 1;
+  while (end < Length() && IsLiteral(end)) ++end;
+  return end;
+}
+
 int TEditMask::FirstMissing(std::string_view editText) const {
   std::u32string chars = Utf8Decode(editText);
   for (size_t i = 0; i < places_.size(); ++i)
@@ -137,10 +172,8 @@ ORM_PROPERTIES(TCustomMaskEdit, TCustomEdit) {}
 ORM_PROPERTIES(TMaskEdit, TCustomMaskEdit) {
   p.String("EditMask", &TMaskEdit::EditMask, &TMaskEdit::SetEditMask).Type("TEditMask");
   p.String("Text", &TMaskEdit::Text, &TMaskEdit::SetText).Type("TMaskedText");
-  p.Integer("MaxLength", &TMaskEdit::MaxLength, &TMaskEdit::SetMaxLength);
   p.Boolean("ReadOnly", &TMaskEdit::ReadOnly, &TMaskEdit::SetReadOnly);
-  p.Boolean("AutoSelect", &TMaskEdit::AutoSelect, &TMaskEdit::SetAutoSelect);
-  p.EventProperty("OnChange", &TMaskEdit::OnChange);
+  PublishEditProperties(p);
 }
 
 TCustomMaskEdit::TCustomMaskEdit(TComponent* owner) : TCustomEdit(owner) {}
@@ -211,26 +244,13 @@ void TCustomMaskEdit::TypeChar(TKeyChar& key) {
     return;
   }
   std::u32string chars = Utf8Decode(Caption());
-  int place = SelStart();
+  int caret = SelStart();
   if (key == 8) {
-    if (!EditCanModify()) return;
-    int previous = place - 1;
-    while (previous >= 0 && mask_.IsLiteral(previous)) --previous;
-    if (previous < 0) return;
-    chars[static_cast<size_t>(previous)] = char32_t(mask_.Blank());
-    StoreMasked(Utf8Encode(chars), previous);
+    if (EditCanModify() && mask_.Backspace(chars, caret)) StoreMasked(Utf8Encode(chars), caret);
     return;
   }
-  if (key < 32) return;
-  // A typed character replaces the selection: its places are emptied first.
-  for (int i = place; i < place + SelLength() && i < mask_.Length(); ++i)
-    if (!mask_.IsLiteral(i)) chars[static_cast<size_t>(i)] = char32_t(mask_.Blank());
-  while (place < mask_.Length() && mask_.IsLiteral(place)) ++place;
-  char32_t accepted = mask_.Accept(place, key);
-  if (!accepted || !EditCanModify()) return;
-  chars[static_cast<size_t>(place)] = accepted;
-  int caret = place + 1;
-  while (caret < mask_.Length() && mask_.IsLiteral(caret)) ++caret;
+  // A typed character replaces the selection.
+  if (key < 32 || !mask_.Type(chars, caret, SelLength(), key) || !EditCanModify()) return;
   StoreMasked(Utf8Encode(chars), caret);
 }
 

@@ -38,6 +38,15 @@ class TEditMask {
   char32_t Accept(int place, char32_t typed) const;
   // The first required place of an edit text that is empty; -1 when all are filled.
   int FirstMissing(std::string_view editText) const;
+  // Typing into an edit text (its places as characters) at `caret`: the selected places
+  // are emptied, the character goes to the next place that is not a literal and the caret
+  // moves past it and past the literals that follow. False (nothing changed) when the
+  // character does not fit that place.
+  bool Type(std::u32string& chars, int& caret, int selLength, char32_t typed) const;
+  // Backspace: empties the place before the caret (skipping literals) and moves there.
+  bool Backspace(std::u32string& chars, int& caret) const;
+  // The place after the last filled one (where typing goes on after the text).
+  int EndOfInput(std::string_view editText) const;
 
  private:
   enum class Kind { Literal, Digit, DigitOrSign, Letter, AlphaNumeric, Any };

@@ -238,7 +238,7 @@ void TMenuItem::IntfClick() {
 ORM_PROPERTIES(TMenu, TComponent) {
   p.Object("Items", [](TMenu& m) -> core::TPersistent* { return m.Items(); });
   p.Boolean("OwnerDraw", &TMenu::OwnerDraw, &TMenu::SetOwnerDraw);
-  p.Object("Images", [](TMenu& m) -> core::TPersistent* { return m.Images(); });
+  p.Object("Images", &TMenu::Images, &TMenu::SetImages);
 }
 
 TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(nullptr)) {
@@ -285,6 +285,18 @@ TMenuItem* TMenu::FindItemByShortCut(TShortCut shortcut) const {
     if (item != items_ && item->ShortCut() == shortcut) return item;
   }
   return nullptr;
+}
+
+bool TMenu::OpenAccelerator(TKeyChar key) {
+  for (int i = 0; i < Items()->Count(); ++i) {
+    TMenuItem* item = Items()->Items(i);
+    if (!item->Visible() || !item->Enabled() || !IsAccel(key, item->Caption())) continue;
+    core::Weak<TMenuItem> guard(item);
+    item->IntfClick();
+    if (guard && IsAlive()) Application().WidgetSet().OpenMenu(*item);
+    return true;
+  }
+  return false;
 }
 
 bool TMenu::IsShortCut(uint16_t key, TShiftState shift) {

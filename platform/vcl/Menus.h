@@ -109,6 +109,9 @@ class TMenu : public TComponent {
 
   // Finds the enabled, visible item with this shortcut and clicks it; true when one did.
   bool IsShortCut(uint16_t key, TShiftState shift);
+  // The top-level item whose caption carries the accelerator opens: its click runs and the
+  // widget set drops it down. False when no shown, enabled item carries it.
+  bool OpenAccelerator(TKeyChar key);
   TMenuItem* FindItemByShortCut(TShortCut shortcut) const;
 
   // Tells the widget set that an item of this menu changed.

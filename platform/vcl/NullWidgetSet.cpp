@@ -82,7 +82,22 @@ void TNullWidgetSet::SetZOrder(TControl& c) { Record("SetZOrder", c, ""); }
 
 void TNullWidgetSet::Invalidate(TControl& c) {
   Record("Invalidate", c, "");
-  if (dynamic_cast<TCustomForm*>(&c)) pendingPaints_.emplace_back(&c);
+  pendingPaints_.emplace_back(&c);
+}
+
+// A window paints itself; a control that draws on a canvas is drawn onto it.
+void TNullWidgetSet::Update(TControl& c) {
+  Record("Update", c, "");
+  auto waits = [&c](const core::Weak<core::TComponent>& entry) { return entry.Get() == &c; };
+  if (std::none_of(pendingPaints_.begin(), pendingPaints_.end(), waits)) return;
+  pendingPaints_.erase(std::remove_if(pendingPaints_.begin(), pendingPaints_.end(), waits),
+                       pendingPaints_.end());
+  if (auto* form = dynamic_cast<TCustomForm*>(&c))
+    form->IntfPaint();
+  else if (auto* graphic = dynamic_cast<TGraphicControl*>(&c))
+    graphic->PaintNow();
+  else if (auto* custom = dynamic_cast<TCustomControl*>(&c))
+    custom->PaintNow();
 }
 
 void TNullWidgetSet::SetFocus(TWinControl& c) { Record("SetFocus", c, ""); }
@@ -162,6 +177,8 @@ void TNullWidgetSet::SetMenuItem(TMenuItem& item) {
 void TNullWidgetSet::Popup(TPopupMenu& menu, int x, int y) {
   Record("Popup", menu, std::to_string(x) + "," + std::to_string(y));
 }
+
+void TNullWidgetSet::OpenMenu(TMenuItem& item) { Record("OpenMenu", item, item.Caption()); }
 
 void TNullWidgetSet::SetCursor(TCursor cursor) {
   calls_.push_back({"SetCursor", "Screen", std::to_string(cursor)});

@@ -39,6 +39,8 @@ class TNullWidgetSet : public TWidgetSet {
   void SetHint(TControl& control) override;
   void SetZOrder(TControl& control) override;
   void Invalidate(TControl& control) override;
+  // Records the update and, when the control was invalidated, paints it now.
+  void Update(TControl& control) override;
   void SetFocus(TWinControl& control) override;
   void SetEditState(TControl& control) override;
   void SetItems(TControl& control) override;
@@ -64,6 +66,7 @@ class TNullWidgetSet : public TWidgetSet {
   void RepaintWindow(THandle handle) override;
   void SetMenuItem(TMenuItem& item) override;
   void Popup(TPopupMenu& menu, int x, int y) override;
+  void OpenMenu(TMenuItem& item) override;
   void SetCursor(TCursor cursor) override;
   void SetHintSettings(TApplication& application) override;
   void ProcessEvents(TApplication& application) override;

@@ -31,7 +31,7 @@ ORM_PROPERTIES(TCustomLabel, TGraphicControl) {
   p.Enumeration<TTextLayout>("Layout", {"tlTop", "tlCenter", "tlBottom"}, &TCustomLabel::Layout,
                              &TCustomLabel::SetLayout)
       .Type("TTextLayout");
-  p.Object("FocusControl", [](TCustomLabel& l) -> core::TPersistent* { return l.FocusControl(); });
+  p.Object("FocusControl", &TCustomLabel::FocusControl, &TCustomLabel::SetFocusControl);
   p.Boolean("ShowAccelChar", &TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar);
   p.Boolean("Transparent", &TCustomLabel::Transparent, &TCustomLabel::SetTransparent);
   p.Boolean("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap);
@@ -65,6 +65,13 @@ void TCustomLabel::SetFocusControl(TWinControl* control) {
   if (focusControl_) RemoveFreeNotification(focusControl_);
   focusControl_ = control;
   if (control) FreeNotification(control);
+}
+
+bool TCustomLabel::DialogChar(TKeyChar key) {
+  if (!showAccelChar_ || !IsAccel(key, Caption()) || !focusControl_ || !focusControl_->CanFocus())
+    return false;
+  focusControl_->SetFocus();
+  return true;
 }
 
 void TCustomLabel::SetShowAccelChar(bool value) {
@@ -135,19 +142,8 @@ ORM_PROPERTIES(TCustomEdit, TWinControl) {}
 
 ORM_PROPERTIES(TEdit, TCustomEdit) {
   p.String("Text", &TEdit::Text, &TEdit::SetText).Type("TCaption");
-  p.Integer("MaxLength", &TEdit::MaxLength, &TEdit::SetMaxLength);
   p.Boolean("ReadOnly", &TEdit::ReadOnly, &TEdit::SetReadOnly);
-  p.Integer("PasswordChar", &TEdit::PasswordChar, [](TEdit& e, int v) {
-     e.SetPasswordChar(static_cast<char>(v));
-   }).Type("Char");
-  p.Enumeration<TEditCharCase>("CharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"},
-                               &TEdit::CharCase, &TEdit::SetCharCase)
-      .Type("TEditCharCase");
-  p.Boolean("AutoSelect", &TEdit::AutoSelect, &TEdit::SetAutoSelect);
-  p.Enumeration<TBorderStyle>("BorderStyle", {"bsNone", "bsSingle"}, &TEdit::BorderStyle,
-                              &TEdit::SetBorderStyle)
-      .Type("TBorderStyle");
-  p.EventProperty("OnChange", &TEdit::OnChange);
+  PublishEditProperties(p);
 }
 
 TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
@@ -749,6 +745,14 @@ TCanvas& TCustomListBox::PaintNow() {
 
 TButtonControl::TButtonControl(TComponent* owner) : TWinControl(owner) {}
 
+bool TButtonControl::DialogChar(TKeyChar key) {
+  if (!IsAccel(key, Caption()) || !CanFocus()) return false;
+  core::Weak<TButtonControl> self(this);
+  SetFocus();
+  if (self && Focused()) UserClick();
+  return true;
+}
+
 ORM_PROPERTIES(TButton, TButtonControl) {
   p.String("Caption", &TButton::Caption, &TButton::SetCaption).Type("TCaption");
   p.Boolean("Default", &TButton::Default, &TButton::SetDefault);
@@ -772,6 +776,12 @@ void TButton::Click() {
   TCustomForm* form = GetParentForm(this);
   if (form && modalResult_ != mrNone) form->SetModalResult(modalResult_);
   TButtonControl::Click();
+}
+
+bool TButton::DialogChar(TKeyChar key) {
+  if (!IsAccel(key, Caption()) || !CanFocus()) return false;
+  Click();
+  return true;
 }
 
 void TButton::KeyPress(TKeyChar& key) {

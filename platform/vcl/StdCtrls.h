@@ -26,6 +26,8 @@ class TCustomLabel : public TGraphicControl {
   void SetLayout(TTextLayout value);
   TWinControl* FocusControl() const { return focusControl_; }
   virtual void SetFocusControl(TWinControl* control);
+  // The accelerator focuses the focus control.
+  bool DialogChar(TKeyChar key) override;
   bool ShowAccelChar() const { return showAccelChar_; }
   void SetShowAccelChar(bool value);
   bool Transparent() const { return transparent_; }
@@ -139,6 +141,24 @@ class TCustomEdit : public TWinControl {
   int selStart_ = 0;
   int selLength_ = 0;
 };
+
+// The published properties every kind of edit shares (the text and read-only flag are
+// published by each class, as their meaning differs).
+template <class C>
+void PublishEditProperties(core::PropertyBuilder<C>& p) {
+  p.Integer("MaxLength", &C::MaxLength, &C::SetMaxLength);
+  p.Integer("PasswordChar", &C::PasswordChar, [](C& e, int v) {
+     e.SetPasswordChar(static_cast<char>(v));
+   }).Type("Char");
+  p.template Enumeration<TEditCharCase>("CharCase", {"ecNormal", "ecUpperCase", "ecLowerCase"},
+                                        &C::CharCase, &C::SetCharCase)
+      .Type("TEditCharCase");
+  p.Boolean("AutoSelect", &C::AutoSelect, &C::SetAutoSelect);
+  p.template Enumeration<TBorderStyle>("BorderStyle", {"bsNone", "bsSingle"}, &C::BorderStyle,
+                                       &C::SetBorderStyle)
+      .Type("TBorderStyle");
+  p.EventProperty("OnChange", &C::OnChange);
+}
 
 class TEdit : public TCustomEdit {
   ORM_CLASS(TEdit)
@@ -338,6 +358,9 @@ class TButtonControl : public TWinControl {
   ORM_CLASS_NO_PROPERTIES(TButtonControl, TWinControl)
  public:
   explicit TButtonControl(TComponent* owner);
+  // The accelerator gives the control the focus and then acts as the user's click (check
+  // boxes toggle, radio buttons check).
+  bool DialogChar(TKeyChar key) override;
 
  protected:
   bool TakesFocusOnClick() const override { return true; }
@@ -358,6 +381,8 @@ class TButton : public TButtonControl {
   // Sets the window's modal result (when the button has one), then OnClick.
   void Click() override;
   void KeyPress(TKeyChar& key) override;
+  // The accelerator clicks the button.
+  bool DialogChar(TKeyChar key) override;
 
  protected:
   bool IsButtonControl() const override { return true; }

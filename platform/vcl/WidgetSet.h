@@ -51,6 +51,7 @@ class TWidgetSet : public TTextMetrics {
   virtual void SetHint(TControl&) {}
   virtual void SetZOrder(TControl&) {}
   virtual void Invalidate(TControl&) {}
+  virtual void Update(TControl&) {}  // paint the invalid parts of the control's window now
   virtual void SetFocus(TWinControl&) {}
   // Read-only state, maximum length, password character, selection of edits.
   virtual void SetEditState(TControl&) {}
@@ -85,6 +86,7 @@ class TWidgetSet : public TTextMetrics {
   // Menus.
   virtual void SetMenuItem(TMenuItem&) {}
   virtual void Popup(TPopupMenu&, int /*x*/, int /*y*/) {}
+  virtual void OpenMenu(TMenuItem&) {}  // a menu-bar item dropped down by its accelerator
 
   // The application.
   virtual void SetCursor(TCursor) {}

@@ -2,6 +2,11 @@
 
 namespace appserver {
 
+void Statement::Bind(std::span<const core::Variant> params) {
+  ClearBindings();
+  for (size_t i = 0; i < params.size(); ++i) BindAt(static_cast<int>(i) + 1, params[i]);
+}
+
 std::vector<Row> QueryRows(Database& db, std::string_view sql,
                            const std::vector<core::Variant>& params) {
   Statement& stmt = db.Cached(std::string(sql));
@@ -21,6 +26,19 @@ core::Variant QueryValue(Database& db, std::string_view sql,
   stmt.Reset();
   if (!found || row.empty()) return core::Variant();
   return row[0];
+}
+
+ReadTransaction::~ReadTransaction() {
+  if (!owner_) return;
+  try {
+    db_.Commit();  // keeps what the reader stored in temporary tables of its own
+  } catch (...) {
+    try {
+      db_.Rollback();
+    } catch (...) {
+      // The connection is failing already; the caller's exception is the one that counts.
+    }
+  }
 }
 
 Transaction::~Transaction() {

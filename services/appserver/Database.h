@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,9 +57,16 @@ class Statement {
  public:
   virtual ~Statement() = default;
   // Parameters ?1 ... ?n in order; extra values are ignored, missing ones are Null.
-  virtual void Bind(const std::vector<core::Variant>& params) = 0;
+  void Bind(std::span<const core::Variant> params);
+  // Starts the statement over with every parameter Null.
+  virtual void ClearBindings() = 0;
+  // Sets parameter ?index (from 1); an index the statement does not have is ignored.
+  virtual void BindAt(int index, const core::Variant& value) = 0;
   // The next row, false at the end. Column values are Null, Int64, Double or String.
   virtual bool Next(Row& row) = 0;
+  // The next row without reading it (false at the end); Column reads its values one by one.
+  virtual bool Step() = 0;
+  virtual void Column(int index, core::Variant& out) const = 0;
   virtual int ColumnCount() const = 0;
   virtual std::string ColumnName(int index) const = 0;
   // Finishes the current run early (releases read locks held by an unfinished cursor).
@@ -74,6 +82,10 @@ class Database {
   virtual int SqlType() const = 0;
   // The comparison operator that holds for two Nulls as well ("IS" in SQLite).
   virtual const char* SameValueOperator() const = 0;
+
+  // True when Null sorts before every value in an ascending order (unless the order says
+  // NULLS FIRST or NULLS LAST).
+  virtual bool NullsSortLow() const = 0;
 
   // Trusted SQL written by this server (schema, demo data): any number of statements.
   virtual void ExecuteScript(std::string_view sql) = 0;
@@ -96,6 +108,9 @@ class Database {
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   virtual bool InTransaction() const = 0;
+  // A read transaction: every statement until Commit sees the same state of the database;
+  // only temporary tables may be written in it.
+  virtual void BeginRead() = 0;
 
   virtual bool TableExists(std::string_view table) = 0;
 
@@ -114,6 +129,23 @@ core::Variant QueryValue(Database& db, std::string_view sql,
 
 // Rolls back unless committed. Inside a transaction that is already open it joins that one:
 // the outer transaction commits or rolls back the work of both.
+class Transaction;
+
+// A read transaction for the scope; inside a transaction that is already open it joins that.
+class ReadTransaction {
+ public:
+  explicit ReadTransaction(Database& db) : db_(db), owner_(!db.InTransaction()) {
+    if (owner_) db_.BeginRead();
+  }
+  ~ReadTransaction();
+  ReadTransaction(const ReadTransaction&) = delete;
+  ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+ private:
+  Database& db_;
+  bool owner_;
+};
+
 class Transaction {
  public:
   explicit Transaction(Database& db) : db_(db), owner_(!db.InTransaction()) {

@@ -1,6 +1,10 @@
 #pragma once
 // A provider's read side for one client: the query that the client's data request asked
 // for, and its rows handed out in packets with every nested dataset inside its master row.
+// Each packet reads its top rows from where the previous packet ended (after the last row's
+// order values and key), and each nested level with one statement per chunk of master rows,
+// all in one read transaction.
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,29 +33,48 @@ class Provider {
   // The metadata array of the provider's top dataset (with its nested datasets).
   core::Variant Metadata() const;
 
-  // The SELECT the current query runs (for messages and tests).
+  // The SELECT the current query runs for its first packet (for messages and tests).
   std::string TopSelect() const;
 
+  // One term of the query's order: what it sorts by and how.
+  struct OrderTerm {
+    std::string expression;
+    bool descending = false;
+    bool nullsFirst = true;  // Null before every value, in this term's direction
+  };
+
  private:
-  struct Reader;
+  struct Level;
 
   void OpenQuery();
-  core::Variant BuildPacketRows(size_t from, size_t count);
+  std::string TopSql(bool continuing) const;
+  Statement& ContinuingStatement();
+  std::vector<core::Variant> ReadTopRows(int64_t limit);
 
   Database& db_;
   const ProviderDef& def_;
+  ReadGuard guard_;  // outlives every guarded statement prepared with it
   std::string databaseName_;
   std::string condition_, order_;
   int topRow_ = 0;
-  std::unique_ptr<Reader> reader_;
-  // The top rows of the open query, read when it is opened; their nested rows are read only
-  // when a packet is built.
-  std::vector<Row> topRows_;
-  size_t position_ = 0;
-  bool open_ = false;
+  std::unique_ptr<Level> top_;
+
+  // The open query: its order (the client's terms, then the key), its statements, and the
+  // order values of the last row handed out.
+  std::vector<OrderTerm> terms_;
+  std::unique_ptr<Statement> first_;
+  std::map<std::string, std::unique_ptr<Statement>> continuing_;  // by their SQL
+  Row last_;
+  int64_t delivered_ = 0, limit_ = 0;
+  bool open_ = false, atEnd_ = false;
+  size_t lastPacketRows_ = 0, rowsSinceRelease_ = 0;  // rows of all levels
 };
 
 // SELECT list of a dataset's own (not nested) fields.
 std::string SelectList(const DatasetDef& def);
+
+// The terms of an ORDER BY text: split at the commas outside brackets and quotes, each with
+// its direction and Null placement (nullsSortLow: where the database puts Null by default).
+std::vector<Provider::OrderTerm> ParseOrder(std::string_view order, bool nullsSortLow);
 
 }  // namespace appserver

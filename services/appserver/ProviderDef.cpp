@@ -76,9 +76,8 @@ class DatasetBuilder {
     def_->key = std::move(key);
     return *this;
   }
-  DatasetBuilder& Link(std::vector<std::string> link, size_t rootLinkCount, std::string order) {
+  DatasetBuilder& Link(std::vector<std::string> link, std::string order) {
     def_->link = std::move(link);
-    def_->rootLinkCount = rootLinkCount;
     def_->order = std::move(order);
     return *this;
   }
@@ -103,7 +102,7 @@ std::shared_ptr<DatasetDef> PlanSplits() {
       .Join("CMSMC", "CMSMC1", "CMSMC1.MC001 = MRPXC.XC013")
       .Join("PURMA", "PURMA2", "PURMA2.MA001 = MRPXC.XC016")
       .Key({"XC001", "XC002", "XC003", "XC004"})
-      .Link({"XC001", "XC002", "XC003"}, 2, "MRPXC.XC003, MRPXC.XC004")
+      .Link({"XC001", "XC002", "XC003"}, "MRPXC.XC003, MRPXC.XC004")
       .Build();
 }
 
@@ -126,7 +125,7 @@ std::shared_ptr<DatasetDef> PlanLines(bool withSplits) {
       .Join("PURMA", "PURMA1", "PURMA1.MA001 = MRPTB.TB032")
       .Join("CMSMQ", "CMSMQ1", "CMSMQ1.MQ001 = MRPTB.TB024")
       .Key({"TB001", "TB002", "TB003"})
-      .Link({"TB001", "TB002"}, 2, "MRPTB.TB003")
+      .Link({"TB001", "TB002"}, "MRPTB.TB003")
       .Build();
 }
 

@@ -28,7 +28,6 @@ struct DatasetDef {
   std::string joins;                    // " LEFT JOIN ..." clauses for the lookup fields
   std::vector<std::string> readTables;  // every table its SELECT reads
   std::vector<std::string> link;  // fields equal to the master's key, in the master's key order
-  size_t rootLinkCount = 0;       // leading link fields that equal the top dataset's key
   std::string order;              // ORDER BY of nested rows
   std::vector<std::shared_ptr<DatasetDef>> children;
 

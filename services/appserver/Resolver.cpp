@@ -1,6 +1,7 @@
 #include "services/appserver/Resolver.h"
 
 #include <algorithm>
+#include <deque>
 #include <set>
 #include <span>
 
@@ -28,10 +29,12 @@ std::span<const core::Variant> Values(const core::Variant& v, const char* what) 
 struct FieldMap {
   std::vector<int> target;                        // provider field index or -1
   std::vector<std::unique_ptr<FieldMap>> nested;  // per delta field, for nested fields
+  std::vector<int> source;                        // per provider field: delta field or -1
 };
 
 std::unique_ptr<FieldMap> BuildMap(const midas::PacketFields& fields, const DatasetDef& def) {
   auto map = std::make_unique<FieldMap>();
+  map->source.assign(def.fields.size(), -1);
   for (const midas::PacketField& d : fields) {
     int target = def.FieldIndex(d.name);
     std::unique_ptr<FieldMap> nested;
@@ -40,6 +43,7 @@ std::unique_ptr<FieldMap> BuildMap(const midas::PacketFields& fields, const Data
       bool deltaNested = d.type == "nested";
       if (deltaNested != (f.nested >= 0)) Malformed("field " + f.name + " has the wrong type");
       if (deltaNested) nested = BuildMap(d.nested, *def.children[static_cast<size_t>(f.nested)]);
+      map->source[static_cast<size_t>(target)] = static_cast<int>(map->target.size());
     }
     map->target.push_back(target);
     map->nested.push_back(std::move(nested));
@@ -54,10 +58,6 @@ std::string ContextOf(const DatasetDef& def, const std::vector<core::Variant>& k
   return text;
 }
 
-const ColumnDef& ColumnOf(const DatasetDef& def, const FieldDef& f) {
-  return *SchemaTable(def.table).Find(f.name);
-}
-
 // The value converted for its column; raises EVariantError or EConvertError when it does
 // not convert.
 core::Variant ToColumn(const ColumnDef& c, const core::Variant& v) {
@@ -70,65 +70,155 @@ core::Variant ToColumn(const ColumnDef& c, const core::Variant& v) {
   return core::Variant(v.AsString());
 }
 
+// True when the value is stored as it is (ToColumn would give the same value back).
+bool FitsColumn(const ColumnDef& c, const core::Variant& v) {
+  switch (c.type) {
+    case ColumnType::Real: return v.Type() == core::VarType::Double;
+    case ColumnType::Integer:
+      return v.Type() == core::VarType::Int64 || v.Type() == core::VarType::Integer ||
+             v.Type() == core::VarType::Smallint;
+    case ColumnType::Text: break;
+  }
+  return v.IsString();
+}
+
+// What a statement of one kind sets (or inserts) and compares: enough to write its SQL.
+struct Shape {
+  std::vector<size_t> sets;
+  std::vector<std::pair<size_t, bool>> compared;  // field, compared as a real number
+};
+
+std::string ShapeKey(char kind, const DatasetDef& def, const Shape& shape) {
+  std::string key(1, kind);
+  const DatasetDef* address = &def;
+  key.append(reinterpret_cast<const char*>(&address), sizeof address);
+  auto add = [&](size_t i) {
+    key.push_back(static_cast<char>(i & 0xff));
+    key.push_back(static_cast<char>(i >> 8));
+  };
+  for (size_t i : shape.sets) add(i);
+  key.push_back('|');
+  for (const auto& [i, real] : shape.compared) {
+    add(i);
+    key.push_back(real ? 'r' : 'c');
+  }
+  return key;
+}
+
+// The tests of the key and of the compared fields (each equal to its value as read, Null
+// included), their parameters numbered on from next.
+std::string MatchSql(const DatasetDef& def, const Shape& shape, size_t next,
+                     const char* sameValue) {
+  std::string sql;
+  for (size_t k = 0; k < def.key.size(); ++k)
+    sql += (k ? " AND " : " WHERE ") + def.key[k] + " = ?" + std::to_string(next++);
+  std::string same = std::string(" ") + sameValue + " ";
+  for (const auto& [i, real] : shape.compared) {
+    const std::string& name = def.fields[i].name;
+    std::string p = "?" + std::to_string(next++);
+    if (real)
+      sql += " AND (" + name + same + p + " OR ABS(" + name + " - " + p + ") < 1e-9)";
+    else
+      sql += " AND " + name + same + p;
+  }
+  return sql;
+}
+
 }  // namespace
+
+struct Resolver::DatasetInfo {
+  const DatasetDef* def = nullptr;
+  std::vector<size_t> keyFields, linkFields;
+  int flagField = -1;                     // the change counter
+  std::vector<const ColumnDef*> columns;  // per field: its column when it is stored
+};
 
 struct Resolver::Row {
   int state = 0;
-  const DatasetDef* def = nullptr;
-  std::vector<core::Variant> original, current;  // by provider field; Empty when not sent
-  std::vector<std::vector<Row>> children;        // per nested dataset of def
+  const DatasetInfo* info = nullptr;
+  const FieldMap* map = nullptr;
+  // The row's halves as the delta holds them (in the delta's field order); empty when not sent.
+  std::span<const core::Variant> originalValues, currentValues;
+  std::vector<std::pair<size_t, core::Variant>> masterKey;  // link fields taken from the master
+  std::vector<std::vector<Row>> children;                   // per nested dataset
   std::vector<int> path;
 
+  const DatasetDef& Def() const { return *info->def; }
+  // A provider field's value as read, and as it will be saved; Empty when not sent.
+  const core::Variant& Original(size_t field) const { return From(originalValues, field); }
+  const core::Variant& Current(size_t field) const {
+    for (const auto& [f, value] : masterKey)
+      if (f == field) return value;
+    return From(currentValues, field);
+  }
+
   // The key as the row was read, and as it will be after this save.
-  std::vector<core::Variant> OldKey() const { return KeyFrom(original); }
-  std::vector<core::Variant> NewKey() const {
+  std::vector<core::Variant> OldKey() const {
     std::vector<core::Variant> key;
-    for (const std::string& k : def->key) {
-      size_t i = static_cast<size_t>(def->FieldIndex(k));
-      key.push_back(current[i].IsEmpty() ? original[i] : current[i]);
-    }
+    for (size_t k : info->keyFields) key.push_back(Original(k));
     return key;
   }
-  std::vector<core::Variant> KeyFrom(const std::vector<core::Variant>& values) const {
+  std::vector<core::Variant> NewKey() const {
     std::vector<core::Variant> key;
-    for (const std::string& k : def->key)
-      key.push_back(values[static_cast<size_t>(def->FieldIndex(k))]);
+    for (size_t k : info->keyFields) key.push_back(Current(k).IsEmpty() ? Original(k) : Current(k));
     return key;
+  }
+
+ private:
+  const core::Variant& From(std::span<const core::Variant> values, size_t field) const {
+    static const core::Variant empty;
+    int j = map->source[field];
+    return j < 0 || values.empty() ? empty : values[static_cast<size_t>(j)];
   }
 };
 
 // One apply call: the parsed rows, the errors found so far.
 struct Resolver::Run {
+  Run(Resolver& resolver, int allowed) : self(resolver), maxErrors(allowed) {}
+
   Resolver& self;
   int maxErrors;
   std::vector<midas::PacketError> errors;
   std::string lastInsertedNumber;
   std::set<const Row*> failed;
+  // The parameters of the statement being run: the delta's own values, or converted ones.
+  std::vector<const core::Variant*> params;
+  std::deque<core::Variant> converted;
 
   struct Stop {};  // more errors than the caller allows: nothing is applied
 
   void Fail(const Row& row, int code, const std::string& message) {
     failed.insert(&row);
     std::vector<core::Variant> key = row.state == midas::kRowInserted ? row.NewKey() : row.OldKey();
-    errors.push_back({row.path, message, code, ContextOf(*row.def, key)});
+    errors.push_back({row.path, message, code, ContextOf(row.Def(), key)});
     if (maxErrors >= 0 && static_cast<int>(errors.size()) > maxErrors) throw Stop{};
   }
 
-  // Checks a value against its column; false with the error recorded when it does not fit.
-  bool Convert(const Row& row, const FieldDef& f, const core::Variant& value, core::Variant& out) {
-    const ColumnDef& c = ColumnOf(*row.def, f);
-    try {
-      out = ToColumn(c, value);
-    } catch (const core::Exception&) {
-      Fail(row, kInvalidValue, "字段 " + f.name + " 的值无效");
-      return false;
+  void StartStatement() {
+    params.clear();
+    converted.clear();
+  }
+
+  // Adds a field's value as its column stores it; false with the error recorded when it
+  // does not fit.
+  bool AddValue(const Row& row, size_t field, const core::Variant& value) {
+    const FieldDef& f = row.Def().fields[field];
+    const ColumnDef& c = *row.info->columns[field];
+    const core::Variant* out = &value;
+    if (!FitsColumn(c, value)) {
+      try {
+        out = &converted.emplace_back(ToColumn(c, value));
+      } catch (const core::Exception&) {
+        Fail(row, kInvalidValue, "字段 " + f.name + " 的值无效");
+        return false;
+      }
     }
-    if (c.type == ColumnType::Text && !out.IsNull()) {
-      if (auto unreadable = UnreadableText(f.name, out.AsString())) {
+    if (c.type == ColumnType::Text && !out->IsNull()) {
+      if (auto unreadable = UnreadableText(f.name, out->StringRef())) {
         Fail(row, kInvalidValue, *unreadable);
         return false;
       }
-      size_t length = text::GbkLength(out.AsString());
+      size_t length = text::GbkLength(out->StringRef());
       if (length > static_cast<size_t>(c.size)) {
         Fail(row, kTextTooLong,
              "字段 " + f.name + " 的内容过长: 最多 " + std::to_string(c.size) + " 字节, 实际 " +
@@ -136,7 +226,65 @@ struct Resolver::Run {
         return false;
       }
     }
+    params.push_back(out);
     return true;
+  }
+
+  // Adds the key as read and the compared fields' values as read.
+  void AddMatch(const Row& row, const std::vector<size_t>& compared, Shape& shape) {
+    for (size_t k : row.info->keyFields) params.push_back(&row.Original(k));
+    for (size_t i : compared) {
+      const ColumnDef& c = *row.info->columns[i];
+      const core::Variant& original = row.Original(i);
+      const core::Variant* v = &original;
+      if (!FitsColumn(c, original)) {
+        core::Variant& slot = converted.emplace_back();
+        try {
+          slot = ToColumn(c, original);
+        } catch (const core::Exception&) {
+          slot = original.IsString() ? original : core::Variant::Null();
+        }
+        v = &slot;
+      }
+      params.push_back(v);
+      shape.compared.emplace_back(i, c.type == ColumnType::Real && !v->IsNull());
+    }
+  }
+
+  // Runs a statement with the parameters gathered; the number of rows it changed.
+  int64_t Execute(Statement& stmt) {
+    stmt.ClearBindings();
+    for (size_t i = 0; i < params.size(); ++i) stmt.BindAt(static_cast<int>(i) + 1, *params[i]);
+    while (stmt.Step()) {
+    }
+    return self.db_.ChangedRows();
+  }
+
+  Statement& UpdateStatement(const DatasetDef& def, const Shape& shape) {
+    return self.Shaped(ShapeKey('U', def, shape), [&] {
+      std::string sets;
+      for (size_t n = 0; n < shape.sets.size(); ++n)
+        sets += (n ? ", " : "") + def.fields[shape.sets[n]].name + " = ?" + std::to_string(n + 1);
+      return "UPDATE " + def.table + " SET " + sets +
+             MatchSql(def, shape, shape.sets.size() + 1, self.db_.SameValueOperator());
+    });
+  }
+
+  Statement& DeleteStatement(const DatasetDef& def, const Shape& shape) {
+    return self.Shaped(ShapeKey('D', def, shape), [&] {
+      return "DELETE FROM " + def.table + MatchSql(def, shape, 1, self.db_.SameValueOperator());
+    });
+  }
+
+  Statement& InsertStatement(const DatasetDef& def, const Shape& shape) {
+    return self.Shaped(ShapeKey('I', def, shape), [&] {
+      std::string columns, values;
+      for (size_t n = 0; n < shape.sets.size(); ++n) {
+        columns += (n ? ", " : "") + def.fields[shape.sets[n]].name;
+        values += (n ? ", ?" : "?") + std::to_string(n + 1);
+      }
+      return "INSERT INTO " + def.table + " (" + columns + ") VALUES (" + values + ")";
+    });
   }
 
   void DatabaseFailure(const Row& row, const DbError& e) {
@@ -149,56 +297,28 @@ struct Resolver::Run {
       Fail(row, kDatabaseFailure, e.Message());
   }
 
-  // Appends the tests of the key, the change counter and the given fields (each equal to
-  // its value as read, Null included).
-  void AppendMatch(const Row& row, const std::vector<size_t>& compared, std::string& sql,
-                   std::vector<core::Variant>& params) {
-    const DatasetDef& def = *row.def;
-    std::vector<core::Variant> key = row.OldKey();
-    for (size_t k = 0; k < def.key.size(); ++k) {
-      params.push_back(key[k]);
-      sql += (k ? " AND " : " WHERE ") + def.key[k] + " = ?" + std::to_string(params.size());
-    }
-    for (size_t i : compared) {
-      const FieldDef& f = def.fields[i];
-      const ColumnDef& c = ColumnOf(def, f);
-      core::Variant v;
-      try {
-        v = ToColumn(c, row.original[i]);
-      } catch (const core::Exception&) {
-        v = row.original[i].IsString() ? row.original[i] : core::Variant::Null();
-      }
-      params.push_back(v);
-      std::string p = "?" + std::to_string(params.size());
-      std::string same = std::string(" ") + self.db_.SameValueOperator() + " ";
-      if (c.type == ColumnType::Real && !v.IsNull())
-        sql += " AND (" + f.name + same + p + " OR ABS(" + f.name + " - " + p + ") < 1e-9)";
-      else
-        sql += " AND " + f.name + same + p;
-    }
-  }
-
   std::vector<size_t> ChangeCounter(const Row& row) {
-    int flag = row.def->FieldIndex("FLAG");
-    if (flag >= 0 && !row.original[static_cast<size_t>(flag)].IsEmpty())
+    int flag = row.info->flagField;
+    if (flag >= 0 && !row.Original(static_cast<size_t>(flag)).IsEmpty())
       return {static_cast<size_t>(flag)};
     return {};
   }
 
-  bool Exists(const DatasetDef& def, const std::vector<core::Variant>& key) {
-    std::string sql = "SELECT 1 FROM " + def.table;
-    for (size_t k = 0; k < def.key.size(); ++k)
-      sql += (k ? " AND " : " WHERE ") + def.key[k] + " = ?" + std::to_string(k + 1);
-    Statement& stmt = self.db_.Cached(sql);
-    stmt.Bind(key);
-    appserver::Row r;
-    bool found = stmt.Next(r);
+  bool Exists(const Row& row) {
+    const DatasetDef& def = row.Def();
+    Statement& stmt = self.Shaped(ShapeKey('E', def, {}), [&] {
+      return "SELECT 1 FROM " + def.table + MatchSql(def, {}, 1, self.db_.SameValueOperator());
+    });
+    stmt.ClearBindings();
+    for (size_t k = 0; k < row.info->keyFields.size(); ++k)
+      stmt.BindAt(static_cast<int>(k) + 1, row.Original(row.info->keyFields[k]));
+    bool found = stmt.Step();
     stmt.Reset();
     return found;
   }
 
   void ChangedByOthers(const Row& row) {
-    bool gone = !Exists(*row.def, row.OldKey());
+    bool gone = !Exists(row);
     Fail(
         row, kChangedByOthers,
         gone ? "此记录已被其他用户删除, 请重新查询" : "此记录已被其他用户修改, 请重新查询后再修改");
@@ -247,42 +367,42 @@ struct Resolver::Run {
       Fail(row, kNotApplied, "此笔资料的单身未能删除, 此笔资料也未删除");
       return;
     }
-    std::string sql = "DELETE FROM " + row.def->table;
-    std::vector<core::Variant> params;
-    AppendMatch(row, ChangeCounter(row), sql, params);
-    if (self.db_.Execute(sql, params) != 1) {
+    StartStatement();
+    Shape shape;
+    AddMatch(row, ChangeCounter(row), shape);
+    if (Execute(DeleteStatement(row.Def(), shape)) != 1) {
       ChangedByOthers(row);
       return;
     }
-    CascadeDelete(*row.def, row.OldKey());
+    CascadeDelete(row.Def(), row.OldKey());
   }
 
   // Nested rows always carry their master's key in their link fields.
   void TakeMasterKey(Row& row, const std::vector<core::Variant>& masterKey) {
-    for (size_t i = 0; i < row.def->link.size() && i < masterKey.size(); ++i) {
-      size_t f = static_cast<size_t>(row.def->FieldIndex(row.def->link[i]));
+    const std::vector<size_t>& links = row.info->linkFields;
+    for (size_t i = 0; i < links.size() && i < masterKey.size(); ++i)
       if (row.state == midas::kRowInserted ||
-          core::VarToStr(row.original[f]) != core::VarToStr(masterKey[i]))
-        row.current[f] = masterKey[i];
+          core::VarToStr(row.Original(links[i])) != core::VarToStr(masterKey[i]))
+        row.masterKey.emplace_back(links[i], masterKey[i]);
+  }
+
+  // The stored fields the row sends a value for, added as parameters.
+  bool AddSentValues(const Row& row, Shape& shape) {
+    const DatasetDef& def = row.Def();
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+      if (!def.fields[i].stored || row.Current(i).IsEmpty()) continue;
+      if (!AddValue(row, i, row.Current(i))) return false;
+      shape.sets.push_back(i);
     }
+    return true;
   }
 
   bool Insert(const Row& row) {
-    const DatasetDef& def = *row.def;
-    std::string columns, values;
-    std::vector<core::Variant> params;
-    for (size_t i = 0; i < def.fields.size(); ++i) {
-      const FieldDef& f = def.fields[i];
-      if (!f.stored || row.current[i].IsEmpty()) continue;
-      core::Variant v;
-      if (!Convert(row, f, row.current[i], v)) return false;
-      params.push_back(v);
-      columns += (columns.empty() ? "" : ", ") + f.name;
-      values += (values.empty() ? "?" : ", ?") + std::to_string(params.size());
-    }
+    StartStatement();
+    Shape shape;
+    if (!AddSentValues(row, shape)) return false;
     try {
-      self.db_.Execute("INSERT INTO " + def.table + " (" + columns + ") VALUES (" + values + ")",
-                       params);
+      Execute(InsertStatement(row.Def(), shape));
     } catch (const DbError& e) {
       DatabaseFailure(row, e);
       return false;
@@ -291,30 +411,22 @@ struct Resolver::Run {
   }
 
   bool Update(const Row& row) {
-    const DatasetDef& def = *row.def;
-    std::string sets;
-    std::vector<core::Variant> params;
-    std::vector<size_t> compared = ChangeCounter(row);
-    for (size_t i = 0; i < def.fields.size(); ++i) {
-      const FieldDef& f = def.fields[i];
-      if (!f.stored || row.current[i].IsEmpty()) continue;
-      core::Variant v;
-      if (!Convert(row, f, row.current[i], v)) return false;
-      params.push_back(v);
-      sets += (sets.empty() ? "" : ", ") + f.name + " = ?" + std::to_string(params.size());
-      if (!row.original[i].IsEmpty() &&
-          std::find(compared.begin(), compared.end(), i) == compared.end())
-        compared.push_back(i);
-    }
-    if (sets.empty()) {
-      if (Exists(def, row.OldKey())) return true;
+    StartStatement();
+    Shape shape;
+    if (!AddSentValues(row, shape)) return false;
+    if (shape.sets.empty()) {
+      if (Exists(row)) return true;
       ChangedByOthers(row);
       return false;
     }
-    std::string sql = "UPDATE " + def.table + " SET " + sets;
-    AppendMatch(row, compared, sql, params);
+    std::vector<size_t> compared = ChangeCounter(row);
+    for (size_t i : shape.sets)
+      if (!row.Original(i).IsEmpty() &&
+          std::find(compared.begin(), compared.end(), i) == compared.end())
+        compared.push_back(i);
+    AddMatch(row, compared, shape);
     try {
-      if (self.db_.Execute(sql, params) == 1) return true;
+      if (Execute(UpdateStatement(row.Def(), shape)) == 1) return true;
     } catch (const DbError& e) {
       DatabaseFailure(row, e);
       return false;
@@ -349,7 +461,7 @@ struct Resolver::Run {
       ok = Insert(row);
     else if (row.state == midas::kRowModified)
       ok = Update(row);
-    else if (!Exists(*row.def, row.OldKey())) {
+    else if (!Exists(row)) {
       ChangedByOthers(row);
       ok = false;
     }
@@ -368,77 +480,102 @@ struct Resolver::Run {
 
 namespace {
 
+using Infos = std::map<const DatasetDef*, std::unique_ptr<Resolver::DatasetInfo>>;
+
 // Parses the delta rows of one dataset level; their paths count on from firstIndex (the
-// nested fields of one row number their rows on, in field order). Returns how many there were.
+// nested fields of one row number their rows on, in field order). The rows refer to the
+// delta's values, which outlive them. Returns how many there were.
 int ParseRows(const core::Variant& rows, const FieldMap& map, const DatasetDef& def,
-              const std::vector<int>& parentPath, int firstIndex, std::vector<Resolver::Row>& out) {
+              const Infos& infos, const std::vector<int>& parentPath, int firstIndex,
+              std::vector<Resolver::Row>& out) {
   std::span<const core::Variant> list = Values(rows, "the rows");
+  out.reserve(out.size() + list.size());
   for (size_t i = 0; i < list.size(); ++i) {
     std::span<const core::Variant> r = midas::ArrayItems(list[i], "a delta row");
     if (r.size() != 3) Malformed("a delta row must have state, original and current values");
-    Resolver::Row row;
-    row.def = &def;
+    Resolver::Row& row = out.emplace_back();
+    row.info = infos.at(&def).get();
+    row.map = &map;
     row.state = r[0].AsInteger();
     if (row.state != midas::kRowInserted && row.state != midas::kRowModified &&
         row.state != midas::kRowDeleted && row.state != midas::kRowDetailsOnly)
       Malformed("unknown row state " + std::to_string(row.state));
     row.path = parentPath;
     row.path.push_back(firstIndex + static_cast<int>(i));
-    row.original.assign(def.fields.size(), core::Variant());
-    row.current.assign(def.fields.size(), core::Variant());
     row.children.resize(def.children.size());
-    std::span<const core::Variant> original = Values(r[1], "the original values");
-    std::span<const core::Variant> current = Values(r[2], "the current values");
+    row.originalValues = Values(r[1], "the original values");
+    row.currentValues = Values(r[2], "the current values");
     auto checkSize = [&](std::span<const core::Variant> values, bool required) {
       if ((required || !values.empty()) && values.size() != map.target.size())
         Malformed("a row does not have one value per field");
     };
-    checkSize(original, row.state != midas::kRowInserted);
-    checkSize(current, row.state == midas::kRowInserted || row.state == midas::kRowModified);
+    checkSize(row.originalValues, row.state != midas::kRowInserted);
+    checkSize(row.currentValues,
+              row.state == midas::kRowInserted || row.state == midas::kRowModified);
     int nestedIndex = 0;
     for (size_t j = 0; j < map.target.size(); ++j) {
       int t = map.target[j];
-      if (t < 0) continue;
-      const FieldDef& f = def.fields[static_cast<size_t>(t)];
-      if (f.nested >= 0) {
-        if (!current.empty() && map.nested[j])
-          nestedIndex +=
-              ParseRows(current[j], *map.nested[j], *def.children[static_cast<size_t>(f.nested)],
-                        row.path, nestedIndex, row.children[static_cast<size_t>(f.nested)]);
-        continue;
-      }
-      if (!original.empty()) row.original[static_cast<size_t>(t)] = original[j];
-      if (!current.empty()) row.current[static_cast<size_t>(t)] = current[j];
+      if (t < 0 || !map.nested[j] || row.currentValues.empty()) continue;
+      int nested = def.fields[static_cast<size_t>(t)].nested;
+      nestedIndex += ParseRows(row.currentValues[j], *map.nested[j],
+                               *def.children[static_cast<size_t>(nested)], infos, row.path,
+                               nestedIndex, row.children[static_cast<size_t>(nested)]);
     }
-    for (const std::string& k : def.key)
-      if (row.state != midas::kRowInserted &&
-          row.original[static_cast<size_t>(def.FieldIndex(k))].IsEmpty())
-        Malformed("a changed row lacks its key field " + k);
-    out.push_back(std::move(row));
+    for (size_t k = 0; k < def.key.size(); ++k)
+      if (row.state != midas::kRowInserted && row.Original(row.info->keyFields[k]).IsEmpty())
+        Malformed("a changed row lacks its key field " + def.key[k]);
   }
   return static_cast<int>(list.size());
 }
 
 }  // namespace
 
-Resolver::Resolver(Database& db, const ProviderDef& def) : db_(db), def_(def) {}
+Resolver::Resolver(Database& db, const ProviderDef& def) : db_(db), def_(def) { AddInfo(*def.top); }
 Resolver::~Resolver() = default;
 
+void Resolver::AddInfo(const DatasetDef& def) {
+  auto info = std::make_unique<DatasetInfo>();
+  info->def = &def;
+  auto fieldOf = [&](const std::string& name) {
+    int i = def.FieldIndex(name);
+    if (i < 0)
+      throw DbError(DbErrorKind::Other, "Provider field " + name + " is not in " + def.table);
+    return static_cast<size_t>(i);
+  };
+  for (const std::string& k : def.key) info->keyFields.push_back(fieldOf(k));
+  for (const std::string& l : def.link) info->linkFields.push_back(fieldOf(l));
+  info->flagField = def.FieldIndex("FLAG");
+  const TableDef& table = SchemaTable(def.table);
+  for (const FieldDef& f : def.fields)
+    info->columns.push_back(f.stored ? table.Find(f.name) : nullptr);
+  infos_[&def] = std::move(info);
+  for (const auto& child : def.children) AddInfo(*child);
+}
+
+Statement& Resolver::Shaped(const std::string& shape, const std::function<std::string()>& sql) {
+  auto& slot = shapes_[shape];
+  if (!slot) slot = &db_.Cached(sql());
+  return *slot;
+}
+
 ApplyResult Resolver::Apply(const core::Variant& delta, int maxErrors, const ApplyRights& rights) {
+  // The rows refer to the packet's values and to the field map: both live until the end.
+  midas::PacketParts packet;
+  std::unique_ptr<FieldMap> map;
   std::vector<Row> rows;
   try {
-    midas::PacketParts packet = midas::SplitPacket(delta);
-    auto map = BuildMap(midas::ParseMetadata(packet.metadata), *def_.top);
+    packet = midas::SplitPacket(delta);
+    map = BuildMap(midas::ParseMetadata(packet.metadata), *def_.top);
     for (const std::string& k : def_.top->key)
       if (std::find(map->target.begin(), map->target.end(), def_.top->FieldIndex(k)) ==
           map->target.end())
         Malformed("the key field " + k + " is missing");
-    ParseRows(packet.rows, *map, *def_.top, {}, 0, rows);
+    ParseRows(packet.rows, *map, *def_.top, infos_, {}, 0, rows);
   } catch (const core::EVariantError& e) {
     Malformed(e.Message());
   }
 
-  Run run{*this, maxErrors, {}, {}, {}};
+  Run run(*this, maxErrors);
   ApplyResult result;
   try {
     for (const Row& r : rows) {

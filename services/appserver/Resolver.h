@@ -6,8 +6,10 @@
 // (maxErrors 0: any) nothing of the delta is applied; within the allowance every other row
 // is, and every row that was not has its error.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "services/appserver/Database.h"
 #include "services/appserver/ProviderDef.h"
@@ -53,14 +55,21 @@ class Resolver {
   // server program uses it to let tests stop the process in the middle of a save.
   void SetBeforeCommitHook(std::function<void()> hook) { beforeCommit_ = std::move(hook); }
 
-  struct Row;  // a row of the delta, parsed (Resolver.cpp)
+  struct Row;          // a row of the delta, parsed (Resolver.cpp)
+  struct DatasetInfo;  // a dataset's key, change counter and columns, looked up once
 
  private:
   struct Run;
 
+  void AddInfo(const DatasetDef& def);
+  // The statement of one shape (what it sets and compares), prepared once.
+  Statement& Shaped(const std::string& shape, const std::function<std::string()>& sql);
+
   Database& db_;
   const ProviderDef& def_;
   std::function<void()> beforeCommit_;
+  std::map<const DatasetDef*, std::unique_ptr<DatasetInfo>> infos_;
+  std::unordered_map<std::string, Statement*> shapes_;
 };
 
 }  // namespace appserver

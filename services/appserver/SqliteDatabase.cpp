@@ -106,16 +106,48 @@ class SqliteStatement : public Statement {
       : db_(db), stmt_(stmt), guardState_(guardState), guard_(guard) {}
   ~SqliteStatement() override { sqlite3_finalize(stmt_); }
 
-  void Bind(const std::vector<core::Variant>& params) override {
+  void ClearBindings() override {
     spent_ = {};
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
-    int count = sqlite3_bind_parameter_count(stmt_);
-    for (int i = 0; i < count && i < static_cast<int>(params.size()); ++i)
-      BindOne(i + 1, params[static_cast<size_t>(i)]);
+  }
+
+  void BindAt(int index, const core::Variant& value) override {
+    if (index < 1 || index > sqlite3_bind_parameter_count(stmt_)) return;
+    int rc = SQLITE_OK;
+    switch (value.Type()) {
+      case core::VarType::Empty:
+      case core::VarType::Null: rc = sqlite3_bind_null(stmt_, index); break;
+      case core::VarType::Smallint:
+      case core::VarType::Integer:
+      case core::VarType::Int64:
+      case core::VarType::Boolean: rc = sqlite3_bind_int64(stmt_, index, value.AsInt64()); break;
+      case core::VarType::Double:
+      case core::VarType::Currency:
+      case core::VarType::Date: rc = sqlite3_bind_double(stmt_, index, value.AsDouble()); break;
+      case core::VarType::String: {
+        const std::string& text = value.StringRef();
+        rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                               SQLITE_TRANSIENT);
+        break;
+      }
+      default:
+        throw DbError(DbErrorKind::Other, std::string("A value of type ") +
+                                              core::VarTypeName(value.Type()) +
+                                              " cannot be stored");
+    }
+    if (rc != SQLITE_OK) Raise(db_, "Bind: ");
   }
 
   bool Next(Row& row) override {
+    if (!Step()) return false;
+    int columns = sqlite3_column_count(stmt_);
+    row.resize(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c) Column(c, row[static_cast<size_t>(c)]);
+    return true;
+  }
+
+  bool Step() override {
     // A statement may be prepared again inside step when the schema changed; the guard
     // must hold for that too.
     const ReadGuard* previous = guardState_->active;
@@ -129,6 +161,7 @@ class SqliteStatement : public Statement {
       guardState_->deadline = Clock::time_point::max();
     }
     guardState_->active = previous;
+    if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_INTERRUPT) {
       sqlite3_reset(stmt_);
       throw DbError(DbErrorKind::Stopped,
@@ -141,16 +174,25 @@ class SqliteStatement : public Statement {
       sqlite3_reset(stmt_);
       return false;
     }
-    if (rc != SQLITE_ROW) {
-      int code = sqlite3_extended_errcode(db_);
-      std::string message = sqlite3_errmsg(db_);
-      sqlite3_reset(stmt_);
-      throw DbError(KindOf(code), message);
+    int code = sqlite3_extended_errcode(db_);
+    std::string message = sqlite3_errmsg(db_);
+    sqlite3_reset(stmt_);
+    throw DbError(KindOf(code), message);
+  }
+
+  void Column(int c, core::Variant& out) const override {
+    switch (sqlite3_column_type(stmt_, c)) {
+      case SQLITE_INTEGER:
+        out = core::Variant(static_cast<int64_t>(sqlite3_column_int64(stmt_, c)));
+        break;
+      case SQLITE_FLOAT: out = core::Variant(sqlite3_column_double(stmt_, c)); break;
+      case SQLITE_NULL: out = core::Variant::Null(); break;
+      default: {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
+        int size = sqlite3_column_bytes(stmt_, c);
+        out = core::Variant(std::string(text ? text : "", static_cast<size_t>(size)));
+      }
     }
-    int columns = sqlite3_column_count(stmt_);
-    row.resize(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c) row[static_cast<size_t>(c)] = ColumnValue(c);
-    return true;
   }
 
   int ColumnCount() const override { return sqlite3_column_count(stmt_); }
@@ -161,51 +203,11 @@ class SqliteStatement : public Statement {
   void Reset() override { sqlite3_reset(stmt_); }
 
  private:
-  void BindOne(int index, const core::Variant& value) {
-    int rc = SQLITE_OK;
-    switch (value.Type()) {
-      case core::VarType::Empty:
-      case core::VarType::Null: rc = sqlite3_bind_null(stmt_, index); break;
-      case core::VarType::Smallint:
-      case core::VarType::Integer:
-      case core::VarType::Int64:
-      case core::VarType::Boolean: rc = sqlite3_bind_int64(stmt_, index, value.AsInt64()); break;
-      case core::VarType::Double:
-      case core::VarType::Currency:
-      case core::VarType::Date: rc = sqlite3_bind_double(stmt_, index, value.AsDouble()); break;
-      case core::VarType::String: {
-        std::string text = value.AsString();
-        rc = sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
-                               SQLITE_TRANSIENT);
-        break;
-      }
-      default:
-        throw DbError(DbErrorKind::Other, std::string("A value of type ") +
-                                              core::VarTypeName(value.Type()) +
-                                              " cannot be stored");
-    }
-    if (rc != SQLITE_OK) Raise(db_, "Bind: ");
-  }
-
-  core::Variant ColumnValue(int c) const {
-    switch (sqlite3_column_type(stmt_, c)) {
-      case SQLITE_INTEGER:
-        return core::Variant(static_cast<int64_t>(sqlite3_column_int64(stmt_, c)));
-      case SQLITE_FLOAT: return core::Variant(sqlite3_column_double(stmt_, c));
-      case SQLITE_NULL: return core::Variant::Null();
-      default: {
-        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
-        int size = sqlite3_column_bytes(stmt_, c);
-        return core::Variant(std::string(text ? text : "", static_cast<size_t>(size)));
-      }
-    }
-  }
-
   sqlite3* db_;
   sqlite3_stmt* stmt_;
   GuardState* guardState_;
   const ReadGuard* guard_;              // null for trusted statements
-  std::chrono::milliseconds spent_{0};  // stepping since the last Bind
+  std::chrono::milliseconds spent_{0};  // stepping since the bindings were last cleared
 };
 
 bool OnlyBlanksAndComments(sqlite3* db, const char* tail) {
@@ -244,6 +246,7 @@ class SqliteDatabase : public Database {
 
   int SqlType() const override { return 1; }
   const char* SameValueOperator() const override { return "IS"; }
+  bool NullsSortLow() const override { return true; }
 
   void ExecuteScript(std::string_view sql) override {
     std::string text(sql);
@@ -317,6 +320,7 @@ class SqliteDatabase : public Database {
     if (InTransaction()) ExecuteScript("ROLLBACK");
   }
   bool InTransaction() const override { return sqlite3_get_autocommit(db_) == 0; }
+  void BeginRead() override { ExecuteScript("BEGIN"); }
 
   void SetStatementLimits(int timeLimitMs, const std::atomic<bool>* cancel) override {
     guard_.timeLimit = std::chrono::milliseconds(std::max(0, timeLimitMs));

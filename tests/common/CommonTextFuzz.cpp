@@ -1,6 +1,8 @@
 // Runs the text, date and duration helpers on arbitrary typed text and checks what must hold
-// for any input: tokens join back to the text, durations agree with their seconds, scrambled
-// passwords decode to what was scrambled.
+// for any input: tokens join back to the text, durations agree with their seconds, every
+// replacement ends, scrambled passwords decode to what was scrambled (except the empty
+// password's marker, which decodes to the empty password).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "common/CommonUtils.h"
 #include "common/HarrowIni.h"
+#include "platform/core/Strings.h"
 
 namespace {
 
@@ -21,6 +24,24 @@ void CheckTokens(const std::string& text, const std::string& sep) {
   for (int n = 1; n <= count; ++n) joined += (n > 1 ? sep : "") + GetToken(text, sep, n);
   Check(joined == text);
   Check(GetToken(text, sep, count + 1).empty());
+}
+
+// Old and New come from the second line: up to three bytes, a tab, then up to four bytes.
+void CheckReplacement(const std::string& text, const std::string& rule) {
+  const size_t tab = rule.find('\t');
+  const std::string oldText = rule.substr(0, std::min<size_t>(tab, 3));
+  const std::string newText = tab == std::string::npos ? "" : rule.substr(tab + 1, 4);
+  const std::string result = ReplaceAll(text, oldText, newText, false);
+  if (oldText.empty() || core::SameText(oldText, newText)) {
+    Check(result == text);
+  } else if (newText.find(oldText) != std::string::npos) {
+    Check(result == core::StringReplaceAll(text, oldText, newText));
+  } else if (result.find(oldText) != std::string::npos) {
+    // Only a New no shorter than Old can leave Old behind, after the last allowed replacement.
+    Check(newText.size() >= oldText.size());
+    const size_t limit = (text.size() + 1) * (text.size() + 1);
+    Check(result.size() == text.size() + limit * (newText.size() - oldText.size()));
+  }
 }
 
 }  // namespace
@@ -47,9 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sum[0].AsInt64() != 0) Check(sum[1].AsString() == SecondsToDuration(sum[0].AsInt64()));
   }
   Check(ReplaceAll(first, "ab", "", false).find("ab") == std::string::npos);
+  CheckReplacement(first.substr(0, 48), second);
   StripSortWords(first);
   RoundTo(static_cast<int>(size % 12), static_cast<double>(size) / 7.0);
 
-  Check(DecodeSQLSa(EncodeSQLSa(first)) == first);
+  const bool marker = first == "Kelt_Say_NoPassWord_ThePassWordIsEmpty";
+  Check(DecodeSQLSa(EncodeSQLSa(first)) == (marker ? "" : first));
   return 0;
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -76,13 +79,39 @@ TEST(Texts, ReplaceAllRepeatsUntilNoOccurrenceIsLeft) {
       {"abc", "a", "A", false, "abc"},         // same ignoring case: nothing replaced
       {"  a b  ", "b", "c", true, "a c"},      // trimmed result
       {"  a b  ", "b", "c", false, "  a c  "},
-      {"  a  ", "x", "X", true, "a"},   // trimmed even without a replacement
-      {"abc", "", "x", false, "abc"},   // an empty Old is never found
-      {"Abab", "ab", "", false, "Ab"},  // the search itself is case-sensitive
+      {"  a  ", "x", "X", true, "a"},               // trimmed even without a replacement
+      {"abc", "", "x", false, "abc"},               // an empty Old is never found
+      {"Abab", "ab", "", false, "Ab"},              // the search itself is case-sensitive
+      {"aaabbb", "ab", "ba", false, "bbbaaa"},      // nine replacements for one occurrence
+      {"aaab", "ab", "bba", false, "bbbbbbbbaaa"},  // growing, until none is left
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " | " + c.oldText + " -> " + c.newText);
     EXPECT_EQ(ReplaceAll(c.text, c.oldText, c.newText, c.trim), c.expected);
+  }
+}
+
+// A New that forms Old again with its neighbours would be replaced without end: the call
+// stops after (len(Text) + 1)² replacements, within a second, leaving Old in the result.
+TEST(Texts, ReplaceAllEndsWhenEachReplacementFormsOldAgain) {
+  struct Case {
+    std::string text, oldText, newText;
+  };
+  const std::vector<Case> cases = {
+      {"aab", "ab", "bbaa"},  // abbaa, bbaabaa, bbabbaaaa, ...
+      {"bba", "ba", "aabb"},  // the same from the right: baabb, aabbabb, ...
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " | " + c.oldText + " -> " + c.newText);
+    EXPECT_EXIT(
+        {
+          alarm(10);
+          const std::string result = ReplaceAll(c.text, c.oldText, c.newText, false);
+          const size_t limit = (c.text.size() + 1) * (c.text.size() + 1);
+          const size_t grown = c.text.size() + limit * (c.newText.size() - c.oldText.size());
+          std::exit(result.size() == grown && result.find(c.oldText) != std::string::npos ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
   }
 }
 

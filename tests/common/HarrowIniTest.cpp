@@ -367,6 +367,17 @@ TEST_F(Passwords, DecodingEdgeCases) {
             std::string("Kelt_Say_NoPassWord_ThePassWordIsEmpty").size() * 2);
 }
 
+// The marker is the one text that does not come back: it is stored as the empty password is,
+// and so it decodes to the empty password (an input the fuzzer once reached).
+TEST_F(Passwords, TheEmptyPasswordMarkerIsStoredAsTheEmptyPassword) {
+  const std::string marker = "Kelt_Say_NoPassWord_ThePassWordIsEmpty";
+  EXPECT_EQ(EncodeSQLSa(marker), EncodeSQLSa(""));
+  EXPECT_EQ(DecodeSQLSa(EncodeSQLSa(marker)), "");
+  for (const std::string& near :
+       {marker + " ", marker.substr(1), std::string("kelt_say_nopassword_thepasswordisempty")})
+    EXPECT_EQ(DecodeSQLSa(EncodeSQLSa(near)), near);
+}
+
 TEST_F(Passwords, KeyIsASetting) {
   const std::string withDefault = EncodeSQLSa("secret");
   SetSQLSaKey("another key");

@@ -93,14 +93,15 @@ TEST_F(BitCheckBoxTest, SettingTheStateFiresNoClick) {
 TEST_F(BitCheckBoxTest, AcceleratorFocusesAndToggles) {
   TBitCheckBox& box = Box();
   box.SetCaption("已结案(&C)");
-  EXPECT_FALSE(box.DialogChar('x'));
+  driver.PressKey('X', vcl::ssAlt);
   EXPECT_FALSE(box.Checked());
-  EXPECT_TRUE(box.DialogChar('c'));
+  EXPECT_NE(driver.Focused(), &box);
+  driver.PressKey('C', vcl::ssAlt);
   EXPECT_TRUE(box.Checked());
   EXPECT_EQ(driver.Focused(), &box);
   box.SetEnabled(false);
-  EXPECT_FALSE(box.DialogChar('C')) << "a disabled box cannot take the focus";
-  EXPECT_TRUE(box.Checked());
+  driver.PressKey('C', vcl::ssAlt);
+  EXPECT_TRUE(box.Checked()) << "a disabled box cannot take the focus";
 }
 
 TEST_F(BitCheckBoxTest, GlyphOfOwnSetsTheImageCountAndNoneRestoresTheModulePicture) {

@@ -4,6 +4,7 @@
 
 #include "controls/ControlUtils.h"
 #include "controls/FDBGrid.h"
+#include "controls/glyphs/FormPictures.h"
 #include "platform/vcl/DBClientDataSet.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -55,7 +56,8 @@ TEST_F(DataGridTest, CheckBoxCellsShowTheModulePicturesCentred) {
   const vcl::TCanvas& canvas = grid->PaintNow();
   std::vector<const TDrawOp*> pictures;
   for (const TDrawOp& op : canvas.Operations())
-    if (op.kind == TDrawOp::Kind::Draw) pictures.push_back(&op);
+    if (op.kind == TDrawOp::Kind::Draw && op.rect.Left >= grid->CellRect(col, 1).Left)
+      pictures.push_back(&op);
   ASSERT_EQ(pictures.size(), 2u);
   for (int i = 0; i < 2; ++i) {
     const vcl::TRect cell = grid->CellRect(col, grid->FixedRowCount() + i);
@@ -65,6 +67,52 @@ TEST_F(DataGridTest, CheckBoxCellsShowTheModulePicturesCentred) {
   }
   EXPECT_EQ(pictures[0]->bitmap, &grid->CheckedPicture());
   EXPECT_EQ(pictures[1]->bitmap, &grid->UncheckedPicture());
+}
+
+bool SamePicture(const vcl::TBitmap& a, const vcl::TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
+  return true;
+}
+
+// The indicator cell of the current row shows the mark of the dataset's state.
+TEST_F(DataGridTest, IndicatorShowsThePictureOfTheCurrentRowsState) {
+  struct Seen {
+    int top;
+    const vcl::TBitmap* picture;
+  };
+  auto indicatorPictures = [&] {
+    std::vector<Seen> seen;
+    for (const TDrawOp& op : grid->PaintNow().Operations())
+      if (op.kind == TDrawOp::Kind::Draw && op.rect.Left < grid->CellRect(1, 1).Left)
+        seen.push_back({op.rect.Top, op.bitmap});
+    return seen;
+  };
+  vcl::TBitmap current, editing, inserting;
+  ASSERT_TRUE(current.LoadFromResourceName(glyphs::kIndicatorCurrent));
+  ASSERT_TRUE(editing.LoadFromResourceName(glyphs::kIndicatorEditing));
+  ASSERT_TRUE(inserting.LoadFromResourceName(glyphs::kIndicatorInserting));
+  EXPECT_FALSE(SamePicture(current, editing));
+  EXPECT_FALSE(SamePicture(editing, inserting));
+  const vcl::TRect firstRow = grid->CellRect(0, grid->FixedRowCount());
+  auto seen = indicatorPictures();
+  ASSERT_EQ(seen.size(), 1u) << "only the current row carries a mark";
+  EXPECT_EQ(seen[0].top, firstRow.Top + (firstRow.Height() - glyphs::kIndicatorHeight) / 2);
+  EXPECT_TRUE(SamePicture(*seen[0].picture, current));
+  lines->Edit();
+  seen = indicatorPictures();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(SamePicture(*seen[0].picture, editing));
+  lines->Cancel();
+  lines->Next();
+  lines->Insert();
+  seen = indicatorPictures();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(SamePicture(*seen[0].picture, inserting));
+  EXPECT_GT(seen[0].top, firstRow.Top) << "the inserted row is below the first";
+  lines->Cancel();
 }
 
 TEST_F(DataGridTest, NarrowColumnsGrowToFillTheGrid) {

@@ -1,7 +1,12 @@
 // The glyph library and the module's check-box pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include "controls/glyphs/CheckPictures.h"
+#include "controls/glyphs/FormPictures.h"
 #include "controls/glyphs/GlyphLibrary.h"
 #include "controls/glyphs/PixelArt.h"
 
@@ -88,6 +93,91 @@ TEST(CheckPictures, ThreeStatesAreNineteenByFourteenWithTransparentMargin) {
   EXPECT_EQ(unchecked.Pixel(7, 8), vcl::clWhite);
   EXPECT_EQ(grayed.Pixel(7, 8), vcl::clGray);
   EXPECT_EQ(grayed.Pixel(4, 4), vcl::clSilver);
+}
+
+}  // namespace
+
+namespace {
+
+struct NamedPicture {
+  std::string_view name;
+  int width, height;
+};
+
+std::vector<NamedPicture> EveryFormPicture() {
+  std::vector<NamedPicture> all;
+  for (std::string_view name : glyphs::kToolBarPictures)
+    all.push_back({name, glyphs::kToolBarPictureSize, glyphs::kToolBarPictureSize});
+  for (std::string_view name : glyphs::kSortPictures)
+    all.push_back({name, glyphs::kSortPictureSize, glyphs::kSortPictureSize});
+  for (std::string_view name : {glyphs::kStampConfirm, glyphs::kStampInvalid, glyphs::kStampNoGood})
+    all.push_back({name, glyphs::kStampSize, glyphs::kStampSize});
+  for (std::string_view name :
+       {glyphs::kIndicatorCurrent, glyphs::kIndicatorEditing, glyphs::kIndicatorInserting})
+    all.push_back({name, glyphs::kIndicatorWidth, glyphs::kIndicatorHeight});
+  all.push_back({glyphs::kLookup, 16, 16});
+  return all;
+}
+
+TEST(FormPictures, EveryNamedPictureLoadsWithItsSizeAndTransparentBackground) {
+  glyphs::RegisterFormPictures();
+  std::vector<std::vector<vcl::TColor>> seen;
+  for (const NamedPicture& p : EveryFormPicture()) {
+    vcl::TBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFromResourceName(p.name)) << p.name;
+    EXPECT_EQ(bitmap.Width(), p.width) << p.name;
+    EXPECT_EQ(bitmap.Height(), p.height) << p.name;
+    EXPECT_TRUE(bitmap.Transparent()) << p.name;
+    EXPECT_EQ(bitmap.TransparentColor(), glyphs::kBackground) << p.name;
+    const int drawn = CountPicturePixels(bitmap, 0, bitmap.Width());
+    EXPECT_GT(drawn, std::min(20, p.width * p.height / 10)) << p.name << " is nearly empty";
+    EXPECT_LT(drawn, bitmap.Width() * bitmap.Height()) << p.name << " has no transparent part";
+    std::vector<vcl::TColor> pixels;
+    for (int y = 0; y < bitmap.Height(); ++y)
+      for (int x = 0; x < bitmap.Width(); ++x) pixels.push_back(bitmap.Pixel(x, y));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), pixels), 0) << p.name << " repeats a picture";
+    seen.push_back(std::move(pixels));
+  }
+}
+
+TEST(FormPictures, SortArrowsPointUpForAscendingAndDownForDescending) {
+  vcl::TBitmap up, down;
+  ASSERT_TRUE(up.LoadFromResourceName(glyphs::kSortPictures[0]));
+  ASSERT_TRUE(down.LoadFromResourceName(glyphs::kSortPictures[1]));
+  // The widths of the first and the last row the arrow covers.
+  auto endWidths = [](const vcl::TBitmap& b) {
+    std::vector<int> widths;
+    for (int y = 0; y < b.Height(); ++y) {
+      int count = 0;
+      for (int x = 0; x < b.Width(); ++x) count += b.Pixel(x, y) != glyphs::kBackground;
+      if (count > 0) widths.push_back(count);
+    }
+    return std::make_pair(widths.front(), widths.back());
+  };
+  EXPECT_LT(endWidths(up).first, endWidths(up).second) << "narrow at the top";
+  EXPECT_GT(endWidths(down).first, endWidths(down).second) << "narrow at the bottom";
+}
+
+TEST(FormPictures, StampsAreRedAndTheToolBarListTakesThePicturesInImageOrder) {
+  for (std::string_view name :
+       {glyphs::kStampConfirm, glyphs::kStampInvalid, glyphs::kStampNoGood}) {
+    vcl::TBitmap stamp;
+    ASSERT_TRUE(stamp.LoadFromResourceName(name));
+    for (int y = 0; y < stamp.Height(); ++y)
+      for (int x = 0; x < stamp.Width(); ++x)
+        ASSERT_TRUE(stamp.Pixel(x, y) == vcl::clRed || stamp.Pixel(x, y) == glyphs::kBackground)
+            << name;
+  }
+  vcl::TImageList images(nullptr);
+  images.SetWidth(glyphs::kToolBarPictureSize);
+  images.SetHeight(glyphs::kToolBarPictureSize);
+  ASSERT_TRUE(glyphs::AddPictures(images, glyphs::kToolBarPictures));
+  EXPECT_EQ(images.Count(), 19);
+  // A picture of another size, or a name without a picture, is refused.
+  EXPECT_FALSE(glyphs::AddPictures(images, glyphs::kSortPictures));
+  constexpr std::array<std::string_view, 1> missing = {"TB_NOTHING"};
+  EXPECT_FALSE(glyphs::AddPictures(images, missing));
+  EXPECT_EQ(images.Count(), 19);
 }
 
 }  // namespace

@@ -133,6 +133,12 @@ bool TUserDriver::DoubleClick(TControl& control) {
 bool TUserDriver::Focus(TWinControl& control) {
   std::string why;
   if (!Reachable(control, why)) return Refuse(true, "focus " + Describe(control), why);
+  // A click into a grid lands on a cell; a grid is focused the way the widget set reports
+  // a click on its frame, and cells are chosen with SelectCell.
+  if (auto* grid = dynamic_cast<TCustomGrid*>(&control)) {
+    if (TCustomForm* form = GetParentForm(grid)) form->IntfFocusChanged(grid);
+    return true;
+  }
   control.IntfMouseDown(TMouseButton::mbLeft, ssLeft, 0, 0);
   control.IntfMouseUp(TMouseButton::mbLeft, 0, 0, 0);
   return true;
@@ -208,12 +214,51 @@ bool TUserDriver::SelectCell(TCustomGrid& grid, int col, int row) {
   return true;
 }
 
-bool TUserDriver::SelectColumn(TCustomGrid& grid, std::string_view name) {
+int TUserDriver::GridColumn(TCustomGrid& grid, std::string_view name,
+                            const std::string& what) const {
   int col = grid.ColumnIndexOfName(name);
   if (col < 0)
-    return Refuse(true, "select column " + std::string(name) + " of " + Describe(grid),
-                  "the grid has no such column");
-  return SelectCell(grid, col, grid.Row());
+    Refuse(true, what + " " + std::string(name) + " of " + Describe(grid),
+           "the grid has no such column");
+  return col;
+}
+
+bool TUserDriver::SelectColumn(TCustomGrid& grid, std::string_view name) {
+  int col = GridColumn(grid, name, "select column");
+  return col >= 0 && SelectCell(grid, col, grid.Row());
+}
+
+bool TUserDriver::ClickCell(TCustomGrid& grid, std::string_view name, int dataRow) {
+  int col = GridColumn(grid, name, "click into column");
+  return col >= 0 && SelectCell(grid, col, grid.FixedRowCount() + dataRow);
+}
+
+bool TUserDriver::ClickTitle(TCustomGrid& grid, std::string_view name) {
+  int col = GridColumn(grid, name, "click the title of");
+  std::string why;
+  if (col < 0) return false;
+  if (!Reachable(grid, why)) return Refuse(true, "click a title of " + Describe(grid), why);
+  grid.IntfTitleClick(col);
+  return true;
+}
+
+bool TUserDriver::TypeIntoCell(TCustomGrid& grid, std::string_view name, std::string_view text) {
+  if (!SelectColumn(grid, name)) return false;
+  Type(text);
+  return true;
+}
+
+bool TUserDriver::ClickIndicatorButton(TCustomGrid& grid) {
+  TControl* button = grid.IndicatorButton();
+  if (!button)
+    return Refuse(true, "click the indicator button of " + Describe(grid), "it has none");
+  return Click(*button);
+}
+
+bool TUserDriver::MoveRows(TCustomGrid& grid, int delta) {
+  if (!grid.Focused() && !Focus(grid)) return false;
+  for (int i = 0; i < (delta < 0 ? -delta : delta); ++i) PressKey(delta < 0 ? VK_UP : VK_DOWN);
+  return true;
 }
 
 bool TUserDriver::DragDrop(TControl& source, TControl& target, int x, int y) {

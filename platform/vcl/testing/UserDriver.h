@@ -49,9 +49,20 @@ class TUserDriver {
   bool SelectItem(TCustomComboBox& combo, std::string_view text);
   bool SelectItem(TCustomListBox& list, int index, TShiftState shift = 0);
   bool SelectItem(TListView& list, int index);
+  // Grids, plain or data-aware, by grid coordinates or by the name of a column (data grids:
+  // a field name).
   bool SelectCell(TCustomGrid& grid, int col, int row);
-  // A click on the column the name denotes (data grids: a field), in the current row.
+  // A click on the column the name denotes, in the current row.
   bool SelectColumn(TCustomGrid& grid, std::string_view name);
+  // A click on the column's cell in data row `dataRow` (0: the first row after the titles).
+  bool ClickCell(TCustomGrid& grid, std::string_view name, int dataRow);
+  bool ClickTitle(TCustomGrid& grid, std::string_view name);
+  // Selects the column in the current row and types the text into its cell.
+  bool TypeIntoCell(TCustomGrid& grid, std::string_view name, std::string_view text);
+  // The button over the indicator column.
+  bool ClickIndicatorButton(TCustomGrid& grid);
+  // Moves the current row with the arrow keys, `delta` rows down (up when negative).
+  bool MoveRows(TCustomGrid& grid, int delta);
   bool DragDrop(TControl& source, TControl& target, int x, int y);
   // The close box of a window's title bar.
   void CloseWindow(TCustomForm& form);
@@ -72,6 +83,8 @@ class TUserDriver {
   // Whether a user can reach the control: shown, enabled, on a window that takes input.
   bool Reachable(const TControl& control, std::string& why) const;
   bool Refuse(bool strict, const std::string& what, const std::string& why) const;
+  // The grid column a name denotes; -1 (and a failure) when the grid has none.
+  int GridColumn(TCustomGrid& grid, std::string_view name, const std::string& what) const;
   TApplication& app_;
 };
 

@@ -19,7 +19,7 @@ class DateTimeTest : public testing::Test {
 };
 
 TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  return TDateTime(EncodeDate(y, mo, d).value + EncodeTime(h, mi, s, ms).value);
+  return ComposeDateTime(EncodeDate(y, mo, d), EncodeTime(h, mi, s, ms));
 }
 
 struct SerialCase {
@@ -32,7 +32,7 @@ class DateSerials : public testing::TestWithParam<SerialCase> {};
 TEST_P(DateSerials, CountDaysFrom18991230BothWays) {
   const SerialCase& c = GetParam();
   EXPECT_EQ(EncodeDate(c.year, c.month, c.day).value, c.serial);
-  DateParts parts = DecodeDate(TDateTime(c.serial + 0.75));
+  DateParts parts = DecodeDate(ComposeDateTime(TDateTime(c.serial), TDateTime(0.75)));
   EXPECT_EQ(parts.year, c.year);
   EXPECT_EQ(parts.month, c.month);
   EXPECT_EQ(parts.day, c.day);
@@ -106,6 +106,48 @@ TEST_F(DateTimeTest, DayOfWeekStartsOnSunday) {
   EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 3)), 1);
   EXPECT_EQ(DayOfWeek(EncodeDate(2024, 3, 5)), 3);
   EXPECT_EQ(DayOfWeek(TDateTime(-1)), 6);
+}
+
+// Before 1899-12-30 the integer part is still the day and the fraction the time of day.
+struct NegativeCase {
+  double serial;
+  const char* shown;
+  int dayOfWeek;
+  double composed;  // the serial its decoded parts compose to
+};
+
+class NegativeSerials : public DateTimeTest, public testing::WithParamInterface<NegativeCase> {};
+
+TEST_P(NegativeSerials, TakeTheDayFromTheIntegerPartAndTheTimeFromTheFraction) {
+  const NegativeCase& c = GetParam();
+  SCOPED_TRACE(c.serial);
+  const TDateTime value(c.serial);
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value), c.shown);
+  EXPECT_EQ(DayOfWeek(value), c.dayOfWeek);
+  const DateParts d = DecodeDate(value);
+  const TimeParts t = DecodeTime(value);
+  EXPECT_EQ(At(d.year, d.month, d.day, t.hour, t.minute, t.second, t.millisecond).value,
+            c.composed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, NegativeSerials,
+    testing::Values(NegativeCase{-1.25, "1899-12-29 06:00:00.000", 6, -1.25},
+                    NegativeCase{-1.0, "1899-12-29 00:00:00.000", 6, -1.0},
+                    NegativeCase{-1.75, "1899-12-29 18:00:00.000", 6, -1.75},
+                    NegativeCase{-2.5, "1899-12-28 12:00:00.000", 5, -2.5},
+                    // The day 1899-12-30 has no negative times: -0.25 is 06:00 on it, as 0.25.
+                    NegativeCase{-0.25, "1899-12-30 06:00:00.000", 7, 0.25},
+                    NegativeCase{-693593.5, "0001-01-01 12:00:00.000", 2, -693593.5},
+                    NegativeCase{1.25, "1899-12-31 06:00:00.000", 1, 1.25}));
+
+TEST_F(DateTimeTest, ComposingPutsTheTimeOfDayOnTheDay) {
+  EXPECT_EQ(At(1899, 12, 29, 6).value, -1.25);
+  EXPECT_EQ(At(1899, 12, 28, 18).value, -2.75);
+  EXPECT_EQ(At(1899, 12, 30, 6).value, 0.25);
+  EXPECT_EQ(At(1899, 12, 31, 18).value, 1.75);
+  // Only the day of the date and the time of day of the time count.
+  EXPECT_EQ(ComposeDateTime(TDateTime(-3.5), TDateTime(7.25)).value, -3.25);
 }
 
 struct PatternCase {

@@ -69,13 +69,22 @@ namespace {
 class FakeSheet : public DispatchObject {
  public:
   FakeSheet() {
-    AddProperty(
+    AddIndexedProperty(
         "Cells",
         [this](Params& p) {
           auto it = cells_.find({p[0].AsInteger(), p[1].AsInteger()});
           return it == cells_.end() ? Variant() : it->second;
         },
-        [this](const Variant& v) { last_ = v; });
+        [this](Params& at, const Variant& v) {
+          cells_[{at[0].AsInteger(), at[1].AsInteger()}] = v;
+        });
+    AddProperty(
+        "Last", [this](Params&) { return last_; }, [this](const Variant& v) { last_ = v; });
+    // Range["A1"] is an object whose Value writes cell (1, 1).
+    AddProperty("Range", [this](Params& p) {
+      auto range = std::make_shared<FakeRange>(*this, p[0].AsString());
+      return Variant(std::static_pointer_cast<Dispatch>(range));
+    });
     AddProperty("Count", [this](Params&) { return Variant(static_cast<int>(cells_.size())); });
     AddMethod("SetCell", [this](Params& p) {
       cells_[{p[0].AsInteger(), p[1].AsInteger()}] = p[2];
@@ -85,9 +94,23 @@ class FakeSheet : public DispatchObject {
               [](Params& p) { return Variant("hello " + p.Optional(0, "world").AsString()); });
   }
   Variant last_;
+  std::map<std::pair<int, int>, Variant> cells_;
 
  private:
-  std::map<std::pair<int, int>, Variant> cells_;
+  class FakeRange : public DispatchObject {
+   public:
+    FakeRange(FakeSheet& sheet, const std::string& address) {
+      int col = address.at(0) - 'A' + 1, row = std::stoi(address.substr(1));
+      AddProperty(
+          "Value",
+          [&sheet, row, col](Params&) {
+            return sheet.cells_[{row, col}];
+          },
+          [&sheet, row, col](const Variant& v) {
+            sheet.cells_[{row, col}] = v;
+          });
+    }
+  };
 };
 
 TEST(Dispatch, IndexedPropertiesAndOptionalArguments) {
@@ -98,7 +121,21 @@ TEST(Dispatch, IndexedPropertiesAndOptionalArguments) {
   EXPECT_EQ(sheet.Call("Greet").AsString(), "hello world");
   EXPECT_EQ(sheet.Call("Greet", {"li"}).AsString(), "hello li");
   EXPECT_EQ(sheet.Call("count").AsInteger(), 1);  // a property read written as a call
-  sheet.Put("Cells", 5);
+}
+
+TEST(Dispatch, IndexedWritesReachTheObjectWithTheirIndexes) {
+  FakeSheet sheet;
+  sheet.Put("Cells", {3, 4}, "产品");
+  EXPECT_EQ(sheet.Get("cells", {3, 4}).AsString(), "产品");
+  EXPECT_TRUE(sheet.Get("Cells", {4, 3}).IsEmpty());
+  sheet.Get("Range", {"B2"}).AsDispatch()->Put("Value", 12.5);
+  EXPECT_EQ(sheet.Get("Cells", {2, 2}).AsDouble(), 12.5);
+  EXPECT_EQ(sheet.Get("Range", {"B2"}).AsDispatch()->Get("Value").AsDouble(), 12.5);
+  // Indexes for a property that takes none, or too few, are refused and nothing changes.
+  EXPECT_THROW(sheet.Put("Last", {1}, 5), EOleException);
+  EXPECT_TRUE(sheet.last_.IsEmpty());
+  EXPECT_THROW(sheet.Put("Cells", {1}, 5), EOleException);
+  sheet.Put("Last", 5);
   EXPECT_EQ(sheet.last_.AsInteger(), 5);
 }
 

@@ -1,6 +1,6 @@
 // Hostile bytes from the wire decoded as a data packet and loaded into a client dataset: it
-// must either load or refuse the packet with a platform exception, and a loaded packet must
-// give back the same rows.
+// must either load or refuse the packet with a platform exception, a value is shown or refused
+// with a conversion error, and a loaded packet must give back the same rows.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -23,8 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (dataSet.Active()) std::abort();
     return 0;
   }
-  for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
-    for (db::TField* field : dataSet.FieldList()) (void)field->DisplayText();
+  for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+    for (db::TField* field : dataSet.FieldList()) {
+      try {
+        (void)field->DisplayText();
+      } catch (const core::EConvertError&) {
+        // a date-time outside the calendar has no text; showing it is refused
+      }
+    }
+  }
   core::Variant rows = dataSet.Data();
   db::TClientDataSet again(nullptr);
   again.SetData(core::DecodeVariant(core::EncodeVariant(rows)));

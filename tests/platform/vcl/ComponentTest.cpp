@@ -238,6 +238,55 @@ TEST(EventProperties, SavedClearedAndPutBack) {
   EXPECT_FALSE(SetEventProp(&probe, "OnAdjust", std::any(other)));
 }
 
+// A root that publishes handlers and binds its own events to them by name.
+class TProbeRoot : public TProbe {
+ public:
+  TProbeRoot() : TProbe(nullptr) {
+    PublishHandler("ProbeChange", this, &TProbeRoot::ProbeChange);
+    PublishHandler("ProbeAdjust", this, &TProbeRoot::ProbeAdjust);
+  }
+  void ProbeChange(TObject*) { ++changes; }
+  void ProbeAdjust(TObject*, int& value) { value = 42; }
+  int changes = 0;
+};
+
+TEST(EventProperties, BoundEventsKnowTheNameOfTheirHandler) {
+  TProbeRoot root;
+  TProbe child(&root);
+  ASSERT_TRUE(root.BindEvent(&child, "OnChange", "ProbeChange"));
+  EXPECT_EQ(child.OnChange.HandlerName(), "ProbeChange");
+  EXPECT_EQ(GetEventHandlerName(&child, "onchange"), "ProbeChange");
+  child.OnChange(&child);
+  EXPECT_EQ(root.changes, 1);
+  // The name survives saving and putting back, by name and by value.
+  std::any saved = GetEventProp(&child, "OnChange");
+  EXPECT_TRUE(SetEventProp(&child, "OnChange", std::any()));
+  EXPECT_EQ(child.OnChange.HandlerName(), "");
+  EXPECT_TRUE(SetEventProp(&child, "OnChange", saved));
+  EXPECT_EQ(child.OnChange.HandlerName(), "ProbeChange");
+  TNotifyEvent copy = child.OnChange;
+  child.OnChange.Clear();
+  child.OnChange = copy;
+  EXPECT_EQ(child.OnChange.HandlerName(), "ProbeChange");
+  ASSERT_TRUE(TNotifyEvent::HandlerOf(saved));
+  TNotifyEvent::HandlerOf(saved)(&child);
+  EXPECT_EQ(root.changes, 2);
+  // A handler assigned in code has no name; binding across signatures is refused.
+  child.OnChange = TNotifyEvent([](TObject*) {});
+  EXPECT_EQ(GetEventHandlerName(&child, "OnChange"), "");
+  EXPECT_FALSE(root.BindEvent(&child, "OnChange", "ProbeAdjust"));
+  EXPECT_FALSE(root.BindEvent(&child, "OnChange", "ProbeMissing"));
+  EXPECT_EQ(GetEventHandlerName(&child, "OnMissing"), "");
+  // A published handler taken in code keeps its name.
+  child.OnAdjust = root.PublishedEvent<Event<TObject*, int&>>("ProbeAdjust");
+  EXPECT_EQ(child.OnAdjust.HandlerName(), "ProbeAdjust");
+  int value = 0;
+  child.OnAdjust(&child, value);
+  EXPECT_EQ(value, 42);
+  EXPECT_FALSE(root.PublishedEvent<TNotifyEvent>("ProbeAdjust"));
+  EXPECT_FALSE(root.PublishedEvent<TNotifyEvent>("ProbeMissing"));
+}
+
 TEST(PublishedHandlers, BindByNameAndCallTheMostDerivedMember) {
   struct TBase : TProbe {
     explicit TBase(TComponent* owner) : TProbe(owner) {

@@ -118,6 +118,101 @@ TEST_F(DesignTest, ClassReferenceCreatesTheChosenClass) {
   EXPECT_EQ(static_cast<TSampleForm*>(form.get())->createCount, 1);
 }
 
+// References by name: the label's focus control and the edit's menu are declared after
+// them; the image list is handed over as a component.
+class TReferenceForm : public TForm {
+ public:
+  explicit TReferenceForm(TComponent* owner) : TForm(owner) {
+    TDesigner d(this);
+    d.Add(lblName, "lblName", this).Set("Caption", "&Name").Set("FocusControl", "edName");
+    d.Add(edName, "edName", this).Set("PopupMenu", "pmEdit");
+    d.Add(imgMenu, "imgMenu");
+    d.Add(pmEdit, "pmEdit").Set("Images", imgMenu);
+  }
+  TLabel* lblName = nullptr;
+  TEdit* edName = nullptr;
+  TImageList* imgMenu = nullptr;
+  TPopupMenu* pmEdit = nullptr;
+};
+
+TEST_F(DesignTest, ReferencePropertiesTakeComponentsAndNamesResolvedAfterTheDesign) {
+  auto form = CreateOwned<TReferenceForm>(nullptr);
+  EXPECT_EQ(form->lblName->FocusControl(), form->edName);
+  EXPECT_EQ(form->edName->PopupMenu(), form->pmEdit);
+  EXPECT_EQ(form->pmEdit->Images(), form->imgMenu);
+  EXPECT_EQ(core::GetObjectProp(form->lblName, "FocusControl"), form->edName);
+  EXPECT_EQ(core::FindProperty(form->lblName, "FocusControl")->typeName, "TWinControl");
+}
+
+// One mistake per window: the name given, the property and the component it belongs to.
+template <int Mistake>
+class TBadReferenceForm : public TForm {
+ public:
+  explicit TBadReferenceForm(TComponent* owner) : TForm(owner) {
+    TDesigner d(this);
+    TLabel* label = nullptr;
+    TPopupMenu* menu = nullptr;
+    d.Add(menu, "pmMain");
+    auto item = d.Add(label, "lblName", this);
+    if constexpr (Mistake == 0) item.Set("FocusControl", "edMissing");
+    if constexpr (Mistake == 1) item.Set("FocusControl", "pmMain");  // not a control
+    if constexpr (Mistake == 2) item.Set("Font", "Arial");           // owned, takes no text
+    if constexpr (Mistake == 3) item.Set("FocusControl", 7);
+    if constexpr (Mistake == 4) item.Set("Caption", menu);  // not a reference
+  }
+};
+
+template <int Mistake>
+std::string DesignErrorOf() {
+  try {
+    Create<TBadReferenceForm<Mistake>>(nullptr);
+  } catch (const EDesignError& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+TEST_F(DesignTest, ReferenceMistakesNameTheComponentAndTheProperty) {
+  EXPECT_NE(DesignErrorOf<0>().find("TLabel lblName.FocusControl names no component edMissing"),
+            std::string::npos)
+      << DesignErrorOf<0>();
+  EXPECT_NE(
+      DesignErrorOf<1>().find("TLabel lblName.FocusControl cannot refer to TPopupMenu pmMain"),
+      std::string::npos)
+      << DesignErrorOf<1>();
+  EXPECT_NE(DesignErrorOf<2>().find("TLabel lblName.Font cannot take the value \"Arial\""),
+            std::string::npos)
+      << DesignErrorOf<2>();
+  EXPECT_NE(DesignErrorOf<3>().find("TLabel lblName.FocusControl cannot take the number 7"),
+            std::string::npos)
+      << DesignErrorOf<3>();
+  EXPECT_NE(DesignErrorOf<4>().find("TLabel lblName.Caption does not refer to a component"),
+            std::string::npos)
+      << DesignErrorOf<4>();
+  EXPECT_EQ(app.Screen().FormCount(), 0);
+}
+
+TEST_F(DesignTest, ReferencePropertiesAreWrittenByNameAtRunTime) {
+  auto form = CreateOwned<TReferenceForm>(nullptr);
+  auto* other = new TPopupMenu(form.get());
+  other->SetName("pmOther");
+  EXPECT_TRUE(core::SetObjectProp(form->edName, "popupmenu", other));
+  EXPECT_EQ(form->edName->PopupMenu(), other);
+  // Another class is refused and changes nothing; a missing or owned property is refused.
+  EXPECT_FALSE(core::SetObjectProp(form->edName, "PopupMenu", form->imgMenu));
+  EXPECT_EQ(form->edName->PopupMenu(), other);
+  EXPECT_FALSE(core::SetObjectProp(form->edName, "DataSource", other));
+  EXPECT_FALSE(core::SetObjectProp(form->edName, "Font", nullptr));
+  // As text: a component of the same owner by name, or none.
+  const core::PropertyInfo* popup = core::FindProperty(form->edName, "PopupMenu");
+  EXPECT_TRUE(core::SetPropertyFromText(form->edName, *popup, "pmEdit"));
+  EXPECT_EQ(form->edName->PopupMenu(), form->pmEdit);
+  EXPECT_FALSE(core::SetPropertyFromText(form->edName, *popup, "pmNowhere"));
+  EXPECT_EQ(form->edName->PopupMenu(), form->pmEdit);
+  EXPECT_TRUE(core::SetObjectProp(form->edName, "PopupMenu", nullptr));
+  EXPECT_EQ(form->edName->PopupMenu(), nullptr);
+}
+
 class TSampleData : public TDataModule {
   ORM_CLASS_NO_PROPERTIES(TSampleData, TDataModule)
  public:

@@ -1,6 +1,6 @@
 // Focus and keys on the sample window: the first show, the enter/exit walk, Enter as Tab
-// across panels and pages, the key order (key preview, focused control, shortcuts,
-// navigation) and swallowed keys.
+// across panels and pages, the key order (shortcuts, key preview, focused control, dialog
+// keys, accelerators, characters), swallowed keys and accelerators.
 #include <gtest/gtest.h>
 
 #include "SampleForm.h"
@@ -123,10 +123,10 @@ TEST_F(FocusTest, KeySwallowedByThePreviewReachesNothingElse) {
   bool controlSawIt = false;
   form->edFirst->OnKeyDown =
       TKeyEvent([&](TObject*, uint16_t&, TShiftState) { controlSawIt = true; });
-  form->swallowKey = VK_F5;
-  driver.PressKey(VK_F5);
+  form->swallowKey = VK_TAB;
+  driver.PressKey(VK_TAB);
   EXPECT_FALSE(controlSawIt);
-  EXPECT_EQ(form->saveCount, 0);  // the shortcut never ran
+  EXPECT_EQ(FocusedName(), "edFirst");  // no dialog key either
   form->swallowKey = 'X';
   driver.Type("x");
   EXPECT_EQ(form->edFirst->Text(), "");  // no character either
@@ -142,20 +142,122 @@ TEST_F(FocusTest, CharacterSwallowedByThePreviewIsNotTyped) {
   EXPECT_EQ(form->edFirst->Text(), "ab");
 }
 
-TEST_F(FocusTest, MenuShortcutRunsAfterTheFocusedControlAndOnlyIfItLetsTheKeyThrough) {
+TEST_F(FocusTest, MenuShortcutRunsFirstAndTheWindowAndTheControlNeverSeeTheKey) {
   form->Show();
   driver.Focus(*form->edFirst);
+  form->edFirst->OnKeyDown = TKeyEvent([](TObject*, uint16_t&, TShiftState) {});
+  TEventTrace trace(app);
   driver.PressKey(VK_F5);
   EXPECT_EQ(form->saveCount, 1);
-  form->edFirst->OnKeyDown = TKeyEvent([](TObject*, uint16_t& key, TShiftState) {
-    if (key == VK_F5) key = 0;
-  });
-  driver.PressKey(VK_F5);
-  EXPECT_EQ(form->saveCount, 1);
+  EXPECT_EQ(trace.Only({"OnKeyDown", "OnClick"}), std::vector<std::string>{"miSave.OnClick"});
+  // A disabled item answers no shortcut: the key then takes the usual way.
   form->miSave->SetEnabled(false);
-  driver.Focus(*form->edSecond);
+  TEventTrace after(app);
   driver.PressKey(VK_F5);
-  EXPECT_EQ(form->saveCount, 1);  // a disabled item answers no shortcut
+  EXPECT_EQ(form->saveCount, 1);
+  EXPECT_EQ(after.Only({"OnKeyDown"}),
+            (std::vector<std::string>{"frmSample.OnKeyDown(116)", "edFirst.OnKeyDown(116)"}));
+}
+
+TEST_F(FocusTest, KeySwallowedByTheFocusedControlTakesNoDialogStep) {
+  form->Show();
+  driver.Focus(*form->edFirst);
+  form->edFirst->OnKeyDown = TKeyEvent([](TObject*, uint16_t& key, TShiftState) {
+    if (key == VK_TAB) key = 0;
+  });
+  driver.PressKey(VK_TAB);
+  EXPECT_EQ(FocusedName(), "edFirst");
+  form->edFirst->OnKeyDown.Clear();
+  driver.PressKey(VK_TAB);
+  EXPECT_NE(FocusedName(), "edFirst");
+}
+
+// Accelerators on the sample window: a label for edThird, a check box and buttons with &
+// letters, the tabs "&One", "&Two" and a hidden one, and the menu "&File".
+class AcceleratorTest : public FocusTest {
+ protected:
+  AcceleratorTest() {
+    lblThird = new TLabel(form.get());
+    lblThird->SetName("lblThird");
+    lblThird->SetParent(form->pnlTop);
+    lblThird->SetCaption("Th&ird");
+    core::SetObjectProp(lblThird, "FocusControl", form->edThird);
+    form->chkFlag->SetCaption("&Flag");
+    form->btnOK->SetCaption("&OK");
+    form->btnCancel->SetCaption("Ca&ncel");
+    form->tbsOne->SetCaption("&One");
+    form->tbsTwo->SetCaption("&Two");
+    form->tbsHidden->SetCaption("&Hidden");
+    form->Show();
+    driver.Focus(*form->edFirst);
+  }
+  TLabel* lblThird = nullptr;
+};
+
+TEST_F(AcceleratorTest, CheckBoxTakesTheFocusAndToggles) {
+  TEventTrace trace(app);
+  driver.PressKey('F', ssAlt);
+  EXPECT_TRUE(form->chkFlag->Checked());
+  EXPECT_EQ(FocusedName(), "chkFlag");
+  EXPECT_EQ(trace.Only({"OnEnter", "OnClick"}),
+            (std::vector<std::string>{"pgMain.OnEnter", "tbsOne.OnEnter", "chkFlag.OnEnter",
+                                      "chkFlag.OnClick"}));
+  driver.PressKey('F', ssAlt | ssShift);  // the letter without regard to case
+  EXPECT_FALSE(form->chkFlag->Checked());
+}
+
+TEST_F(AcceleratorTest, ButtonClicksAndLabelFocusesItsFocusControl) {
+  int clicks = 0;
+  form->btnCancel->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+  driver.PressKey('N', ssAlt);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(FocusedName(), "edFirst") << "a button's accelerator clicks without focusing";
+  driver.PressKey('I', ssAlt);
+  EXPECT_EQ(FocusedName(), "edThird");
+  // A focus control that cannot take the focus (on a page not shown) leaves it where it is.
+  lblThird->SetFocusControl(form->edFourth);
+  driver.PressKey('I', ssAlt);
+  EXPECT_EQ(FocusedName(), "edThird");
+}
+
+TEST_F(AcceleratorTest, TabAcceleratorSelectsItsPageButNotAHiddenTab) {
+  driver.PressKey('T', ssAlt);
+  EXPECT_EQ(form->pgMain->ActivePage(), form->tbsTwo);
+  driver.PressKey('H', ssAlt);
+  EXPECT_EQ(form->pgMain->ActivePage(), form->tbsTwo);
+  driver.PressKey('O', ssAlt);  // the tab "&One" comes before the button "&OK"
+  EXPECT_EQ(form->pgMain->ActivePage(), form->tbsOne);
+}
+
+TEST_F(AcceleratorTest, MenuAcceleratorOpensItsMenuWhenNoControlCarriesTheLetter) {
+  int fileClicks = 0;
+  form->MenuFile->OnClick = TNotifyEvent([&](TObject*) { ++fileClicks; });
+  widgets.ClearCalls();
+  driver.PressKey('F', ssAlt);  // the check box "&Flag" carries F first
+  EXPECT_EQ(fileClicks, 0);
+  form->chkFlag->SetCaption("Flag");
+  driver.PressKey('F', ssAlt);
+  EXPECT_EQ(fileClicks, 1);
+  EXPECT_EQ(widgets.LastValue("OpenMenu", "MenuFile"), "&File");
+}
+
+TEST_F(AcceleratorTest, LetterNoControlCarriesDoesNothing) {
+  TEventTrace trace(app);
+  widgets.ClearCalls();
+  driver.PressKey('Q', ssAlt);
+  EXPECT_EQ(FocusedName(), "edFirst");
+  EXPECT_EQ(form->edFirst->Text(), "") << "Alt+Q types nothing";
+  EXPECT_EQ(widgets.CountCalls("OpenMenu"), 0);
+  EXPECT_EQ(trace.Only({"OnClick", "OnEnter"}), std::vector<std::string>{});
+  // A disabled control's accelerator is not taken; the key preview sees Alt+letters first.
+  form->chkFlag->SetEnabled(false);
+  form->swallowKey = 'N';
+  driver.PressKey('F', ssAlt);
+  EXPECT_FALSE(form->chkFlag->Checked());
+  int clicks = 0;
+  form->btnCancel->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+  driver.PressKey('N', ssAlt);
+  EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(FocusTest, PopupMenuShortcutsOfTheFocusedControlComeBeforeTheWindowMenu) {

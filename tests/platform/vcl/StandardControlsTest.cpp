@@ -1,4 +1,5 @@
 // The standard controls as a user works them, and what the null widget set is told.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "VclFixture.h"
@@ -388,6 +389,19 @@ TEST_F(ControlsTest, StringGridCellsSizesAndACellTheSelectHandlerRefuses) {
   driver.PressKey(VK_DOWN);
   EXPECT_EQ(grid->Row(), 3);
   EXPECT_EQ(driver.Focused(), grid);
+}
+
+TEST_F(ControlsTest, PlainGridIsDrivenLikeADataGridButHasNoNamedColumnsOrIndicator) {
+  auto* grid = Place<TStringGrid>("StringGrid1");
+  form->Show();
+  ASSERT_TRUE(driver.MoveRows(*grid, 2));
+  EXPECT_EQ(grid->Row(), 3);
+  driver.MoveRows(*grid, -1);
+  EXPECT_EQ(grid->Row(), 2);
+  EXPECT_EQ(grid->FixedRowCount(), 1);
+  EXPECT_EQ(grid->IndicatorButton(), nullptr);
+  EXPECT_NONFATAL_FAILURE(driver.SelectColumn(*grid, "NAME"), "the grid has no such column");
+  EXPECT_NONFATAL_FAILURE(driver.ClickIndicatorButton(*grid), "it has none");
 }
 
 TEST_F(ControlsTest, MaskedDateEditFillsItsPlacesAndRefusesToBeLeftIncomplete) {

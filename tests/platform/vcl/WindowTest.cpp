@@ -4,6 +4,7 @@
 
 #include "SampleForm.h"
 #include "VclFixture.h"
+#include "platform/vcl/Gauges.h"
 
 using namespace vcl;
 using sample::TSampleForm;
@@ -59,6 +60,53 @@ TEST_F(WindowTest, ShowPaintsWhenTheMessagesAreProcessed) {
   EXPECT_EQ(paints, 2);
   RepaintWindow(0x7777);  // not one of ours: the widget set repaints it
   EXPECT_EQ(widgets.CountCalls("RepaintWindow", std::to_string(0x7777)), 1);
+}
+
+// A progress window steps while the work runs without processing messages: each Repaint
+// paints it before returning, an Update paints only what waits for a paint.
+TEST_F(WindowTest, RepaintPaintsAtOnceAndUpdatePaintsOnlyWhatIsInvalid) {
+  auto form = CreateOwned<TSampleForm>(nullptr);
+  std::vector<std::string> painted;
+  form->OnPaint = TNotifyEvent([&](TObject*) { painted.push_back(form->edFirst->Text()); });
+  form->Show();
+  for (const char* step : {"1", "2", "3"}) {
+    form->edFirst->SetText(step);
+    form->Repaint();
+  }
+  EXPECT_EQ(painted, (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(widgets.CountCalls("Update", "frmSample"), 3);
+  form->Update();  // nothing waits for a paint
+  EXPECT_EQ(painted.size(), 3u);
+  app.ProcessMessages();  // the show's paint was done by the first repaint
+  EXPECT_EQ(painted.size(), 3u);
+  form->Hide();
+  form->Repaint();
+  EXPECT_EQ(painted.size(), 3u) << "a hidden window paints nothing";
+}
+
+TEST_F(WindowTest, RepaintOfAGaugeDrawsItsNewPositionAtOnce) {
+  auto form = CreateOwned<TSampleForm>(nullptr);
+  auto* gauge = new TGauge(form.get());
+  gauge->SetName("ggStatus");
+  gauge->SetParent(form->pnlTop);
+  gauge->SetBounds(0, 0, 200, 20);
+  form->Show();
+  app.ProcessMessages();
+  auto barWidth = [&] {
+    int width = -1;
+    for (const TDrawOp& op : gauge->Canvas().Operations())
+      if (op.kind == TDrawOp::Kind::FillRect) width = op.rect.Width();
+    return width;
+  };
+  gauge->Canvas().ClearOperations();
+  gauge->SetProgress(50);
+  EXPECT_TRUE(gauge->Canvas().Operations().empty()) << "changing the position only invalidates";
+  gauge->Repaint();
+  int half = barWidth();
+  gauge->SetProgress(100);
+  gauge->Repaint();
+  EXPECT_GT(barWidth(), half);
+  EXPECT_EQ(widgets.CountCalls("Update", "ggStatus"), 2);
 }
 
 TEST_F(WindowTest, WindowStateAndBringToFrontAreToldToTheWidgetSet) {

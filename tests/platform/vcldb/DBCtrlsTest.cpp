@@ -26,7 +26,7 @@ TEST_F(DataControlsTest, TypingIntoEditPutsTheDatasetIntoEditAndLeavingWritesThe
   user_.Type("Screw");
   EXPECT_EQ(State(), db::TDataSetState::Edit);
   EXPECT_EQ(Value("NAME"), "Bolt") << "the field takes the text only when the edit is left";
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("NAME"), "Screw");
   EXPECT_EQ(form_->txtName->Caption(), "Screw");
   form_->cdsLines->Post();
@@ -45,9 +45,9 @@ TEST_F(DataControlsTest, PostTakesTheInputOfTheFocusedEdit) {
 TEST_F(DataControlsTest, EscapeInEditBringsTheFieldValueBack) {
   user_.Focus(*form_->edName);
   user_.Type("Screw");
-  user_.Press(vcl::VK_ESCAPE);
+  user_.PressKey(vcl::VK_ESCAPE);
   EXPECT_EQ(form_->edName->Text(), "Bolt");
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("NAME"), "Bolt");
 }
 
@@ -70,22 +70,24 @@ TEST_F(DataControlsTest, EditKeepsTheFocusWhenTheFieldRejectsTheText) {
   Field("NAME")->OnValidate = db::TFieldNotifyEvent([](db::TField* field) {
     if (field->AsString() == "Bad") throw core::EDatabaseError("Name not allowed");
   });
+  dialogs_.AnswerMessage(vcl::mrOk);
   user_.Focus(*form_->edName);
   user_.Type("Bad");
-  user_.Press(vcl::VK_TAB);
-  ASSERT_EQ(dialogs_->shown.size(), 1u);
-  EXPECT_EQ(dialogs_->shown[0], "Name not allowed");
+  user_.PressKey(vcl::VK_TAB);
+  ASSERT_EQ(dialogs_.MessageTexts().size(), 1u);
+  EXPECT_EQ(dialogs_.MessageTexts()[0], "Name not allowed");
   EXPECT_EQ(form_->FocusedControl(), form_->edName);
   EXPECT_EQ(form_->edName->Text(), "Bad") << "the user's text is not lost";
   EXPECT_EQ(Value("NAME"), "Bolt");
 }
 
 TEST_F(DataControlsTest, EditRefusesTextLongerThanTheFieldAndKeepsTheFocus) {
+  dialogs_.AnswerMessage(vcl::mrOk);
   user_.Focus(*form_->edName);
   user_.Type("Thirteen char");  // the field holds 12 bytes
-  user_.Press(vcl::VK_TAB);
-  ASSERT_EQ(dialogs_->shown.size(), 1u);
-  EXPECT_NE(dialogs_->shown[0].find("too long"), std::string::npos);
+  user_.PressKey(vcl::VK_TAB);
+  ASSERT_EQ(dialogs_.MessageTexts().size(), 1u);
+  EXPECT_NE(dialogs_.MessageTexts()[0].find("too long"), std::string::npos);
   EXPECT_EQ(form_->FocusedControl(), form_->edName);
   EXPECT_EQ(Value("NAME"), "Bolt");
 }
@@ -94,10 +96,10 @@ TEST_F(DataControlsTest, MappedComboShowsTheDisplayPartAndStoresTheValuePart) {
   EXPECT_EQ(form_->cboKind->Text(), "P:Purchased");
   EXPECT_EQ(form_->cboKind->DisplayItem(1), "M:Made");
   user_.Focus(*form_->cboKind);
-  user_.Press(vcl::VK_DOWN);
+  user_.PressKey(vcl::VK_DOWN);
   EXPECT_EQ(form_->cboKind->Text(), "M:Made");
   EXPECT_EQ(State(), db::TDataSetState::Edit);
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("KIND"), "M");
   form_->cdsLines->Post();
   form_->cdsLines->Last();
@@ -125,7 +127,7 @@ TEST_F(DataControlsTest, MappedComboInDropDownStyleStoresTheValueOfATypedDisplay
   form_->cboKind->SetStyle(vcl::TComboBoxStyle::csDropDown);
   user_.Focus(*form_->cboKind);
   form_->cboKind->IntfSetText("M:Made");
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("KIND"), "M");
 }
 
@@ -134,7 +136,7 @@ TEST_F(DataControlsTest, CheckBoxWritesTheCheckedAndUncheckedValues) {
   user_.Focus(*form_->chkDone);
   user_.Type(" ");
   EXPECT_EQ(form_->chkDone->State(), TCheckBoxState::cbUnchecked);
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("DONE"), "N");
   user_.Focus(*form_->chkDone);
   user_.Click(*form_->chkDone);
@@ -210,6 +212,39 @@ TEST_F(DataControlsTest, ControlsPublishTheirDataSourceAndDataFieldByName) {
   EXPECT_EQ(form_->edName->Text(), "0001");
 }
 
+// Every component whose DataSource names a data source of the given one's name is pointed
+// at the given one, as a window does with the data sources of its data module.
+void RebindDataSources(core::TComponent& window, db::TDataSource& source) {
+  for (core::TComponent* c : window.ComponentList()) {
+    auto* current = dynamic_cast<db::TDataSource*>(core::GetObjectProp(c, "DataSource"));
+    if (current && current != &source && core::SameText(current->Name(), source.Name()))
+      core::SetObjectProp(c, "DataSource", &source);
+  }
+}
+
+TEST_F(DataControlsTest, DataSourcesAreRepointedByNameThroughThePublishedProperty) {
+  core::Owned<core::TComponent> module(new core::TComponent(nullptr));
+  auto* moduleSource = new db::TDataSource(module.get());
+  moduleSource->SetName("DSLINES");
+  EXPECT_TRUE(core::SetObjectProp(moduleSource, "DataSet", form_->cdsLines));
+  auto* otherSource = new db::TDataSource(module.get());
+  otherSource->SetName("dsOther");
+  RebindDataSources(*form_, *otherSource);
+  EXPECT_EQ(form_->edName->DataSource(), form_->dsLines);
+  RebindDataSources(*form_, *moduleSource);
+  for (core::TComponent* c :
+       std::vector<core::TComponent*>{form_->edName, form_->txtName, form_->cboKind, form_->chkDone,
+                                      form_->rgLevel, form_->navLines, form_->gdLines})
+    EXPECT_EQ(core::GetObjectProp(c, "DataSource"), moduleSource) << c->Name();
+  // The controls follow the new source: moving its dataset shows the next line.
+  form_->cdsLines->Next();
+  EXPECT_EQ(form_->edName->Text(), "Nut");
+  // The window's own source is no longer used; freeing the new one leaves the controls none.
+  moduleSource->Free();
+  EXPECT_EQ(form_->edName->DataSource(), nullptr);
+  EXPECT_EQ(form_->gdLines->DataSource(), nullptr);
+}
+
 TEST_F(DataControlsTest, ClosingTheDatasetEmptiesTheControls) {
   form_->cdsLines->Close();
   EXPECT_EQ(form_->edName->Text(), "");
@@ -242,7 +277,7 @@ TEST_F(DataControlsTest, LookupComboPutsTheChosenRowsValueIntoItsField) {
   lookup->SetLookupTable(names);
   lookup->SetLookupField("TEXT");
   user_.Focus(*lookup);
-  user_.Press(vcl::VK_DOWN, vcl::ssAlt);
+  user_.PressKey(vcl::VK_DOWN, vcl::ssAlt);
   EXPECT_TRUE(lookup->DroppedDown());
   lookup->IntfSelectRow(2);
   EXPECT_FALSE(lookup->DroppedDown());
@@ -272,12 +307,62 @@ TEST_F(DataControlsTest, NavigatorEnablesItsButtonsAsTheDatasetAllows) {
 }
 
 TEST_F(DataControlsTest, NavigatorDeletesOnlyAfterConfirmation) {
-  dialogs_->answers.push_back(vcl::mrCancel);
+  dialogs_.AnswerMessage(vcl::mrCancel).AnswerMessage(vcl::mrOk);
   user_.Click(*form_->navLines->Button(vcl::TNavigateBtn::nbDelete));
   EXPECT_EQ(form_->cdsLines->RecordCount(), 3);
   user_.Click(*form_->navLines->Button(vcl::TNavigateBtn::nbDelete));
   EXPECT_EQ(form_->cdsLines->RecordCount(), 2);
-  EXPECT_EQ(dialogs_->shown, (std::vector<std::string>{"Delete record?", "Delete record?"}));
+  EXPECT_EQ(dialogs_.MessageTexts(),
+            (std::vector<std::string>{"Delete record?", "Delete record?"}));
+}
+
+}  // namespace
+}  // namespace vcldb_test
+
+namespace vcldb_test {
+namespace {
+
+struct MaskCase {
+  const char* mask;
+  const char* typed;
+  const char* shown;   // what the edit shows after typing
+  const char* stored;  // what the field holds after leaving the edit
+};
+
+class EditMaskTest : public SampleWindowTest, public ::testing::WithParamInterface<MaskCase> {};
+
+TEST_P(EditMaskTest, TypedDigitsFillThePlacesAndTheFieldTakesTheMaskedText) {
+  const MaskCase& c = GetParam();
+  Field("NAME")->SetEditMask(c.mask);
+  user_.TypeInto(*form_->edName, c.typed);
+  EXPECT_EQ(form_->edName->EditText(), c.shown);
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_EQ(Value("NAME"), c.stored);
+  // Coming back shows the stored text through the mask again.
+  user_.Focus(*form_->edName);
+  EXPECT_EQ(form_->edName->EditText(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DateMasks, EditMaskTest,
+    ::testing::Values(MaskCase{"9999/99/99;1;_", "20240131", "2024/01/31", "2024/01/31"},
+                      MaskCase{"9999/99/99;0;_", "20240131", "2024/01/31", "20240131"},
+                      MaskCase{"9999/99;1;_", "202401", "2024/01", "2024/01"},
+                      MaskCase{"9999/99/99;1;_", "2024x01", "2024/01/__", "2024/01/  "},
+                      MaskCase{"99/99;1;*", "0131", "01/31", "01/31"}));
+
+TEST_F(DataControlsTest, MaskedEditRefusesToLeaveRequiredPlacesEmpty) {
+  Field("NAME")->SetEditMask("0000/00/00;1;_");
+  dialogs_.AnswerMessage(vcl::mrOk);
+  user_.TypeInto(*form_->edName, "2024");
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_EQ(dialogs_.MessageTexts(),
+            std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes"});
+  EXPECT_EQ(user_.Focused(), form_->edName);
+  EXPECT_EQ(Value("NAME"), "Bolt") << "the field keeps its value";
+  user_.Type("0131");
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_EQ(Value("NAME"), "2024/01/31");
 }
 
 }  // namespace

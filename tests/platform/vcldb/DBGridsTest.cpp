@@ -24,9 +24,7 @@ class GridTest : public SampleWindowTest {
   }
   // The text the grid shows for a field on a data row.
   std::string Cell(const char* field, int dataRow) {
-    return Grid()
-        .CellView(UserDriver::GridCol(Grid(), field), Grid().FixedRowCount() + dataRow)
-        .text;
+    return Grid().CellView(Grid().ColumnIndexOfName(field), Grid().FixedRowCount() + dataRow).text;
   }
   void AllowKeys(vcl::TDBGridKeyOptions options) { Grid().SetKeyOptions(options); }
 };
@@ -36,7 +34,7 @@ TEST_F(GridTest, ColumnsAreTheVisibleFieldsInFieldOrderWithTheirLabels) {
                                                       "WAREHOUSE", "TAX", "QTY"}));
   EXPECT_EQ(Grid().Column(0).title, "Line");
   EXPECT_EQ(Grid().Column(7).title, "Quantity");
-  EXPECT_EQ(Grid().CellView(UserDriver::GridCol(Grid(), "NAME"), 0).text, "Item name");
+  EXPECT_EQ(Grid().CellView(Grid().ColumnIndexOfName("NAME"), 0).text, "Item name");
   EXPECT_GT(Grid().Column(1).width, Grid().Column(2).width) << "12 characters against 1";
 }
 
@@ -84,19 +82,19 @@ TEST_F(GridTest, FieldChangesRepaintTheirCell) {
   form_->cdsLines->Edit();
   Field("NAME")->SetAsString("Pin");
   EXPECT_EQ(Cell("NAME", 0), "Pin");
-  std::string nameCell = std::to_string(UserDriver::GridCol(Grid(), "NAME")) + ",1";
+  std::string nameCell = std::to_string(Grid().ColumnIndexOfName("NAME")) + ",1";
   EXPECT_EQ(WidgetSet().LastValue("SetCell", "gdLines"), nameCell);
 }
 
 TEST_F(GridTest, ArrowKeysMoveTheDatasetAndTheSelectedColumn) {
   FocusGrid();
-  user_.Press(vcl::VK_DOWN);
+  user_.PressKey(vcl::VK_DOWN);
   EXPECT_EQ(Value("CODE"), "0002");
-  user_.Press(vcl::VK_RIGHT);
+  user_.PressKey(vcl::VK_RIGHT);
   EXPECT_EQ(Grid().SelectedField()->FieldName(), "KIND");
-  user_.Press(vcl::VK_UP);
+  user_.PressKey(vcl::VK_UP);
   EXPECT_EQ(Value("CODE"), "0001");
-  user_.Press(vcl::VK_END, vcl::ssCtrl);
+  user_.PressKey(vcl::VK_END, vcl::ssCtrl);
   EXPECT_EQ(Value("CODE"), "0003");
 }
 
@@ -105,9 +103,9 @@ TEST_F(GridTest, FixedColumnsCannotBeSelected) {
   Grid().SetSelectedIndex(0);
   EXPECT_EQ(Grid().SelectedIndex(), 1);
   FocusGrid();
-  user_.Press(vcl::VK_LEFT);
+  user_.PressKey(vcl::VK_LEFT);
   EXPECT_EQ(Grid().SelectedField()->FieldName(), "NAME");
-  user_.Press(vcl::VK_HOME);
+  user_.PressKey(vcl::VK_HOME);
   EXPECT_EQ(Grid().SelectedIndex(), 1);
   EXPECT_TRUE(Grid().CellView(1, 1).state & vcl::gdFixed);
 }
@@ -123,24 +121,24 @@ TEST_F(GridTest, SelectedFieldCanBeSetByField) {
 TEST_F(GridTest, EnterMovesToTheNextColumnAndOnToTheNextRow) {
   FocusGrid();
   Grid().SetSelectedField(Field("QTY"));
-  user_.Press(vcl::VK_RETURN);
+  user_.PressKey(vcl::VK_RETURN);
   EXPECT_EQ(Value("CODE"), "0002");
   EXPECT_EQ(Grid().SelectedField()->FieldName(), "NAME") << "the first column after the fixed one";
-  user_.Press(vcl::VK_RETURN);
+  user_.PressKey(vcl::VK_RETURN);
   EXPECT_EQ(Grid().SelectedField()->FieldName(), "KIND");
 }
 
 TEST_F(GridTest, TabStaysOnTheLastCellWhenNoRowFollows) {
   FocusGrid();
-  user_.Press(vcl::VK_END, vcl::ssCtrl);
-  user_.Press(vcl::VK_END);
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_END, vcl::ssCtrl);
+  user_.PressKey(vcl::VK_END);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("CODE"), "0003");
   EXPECT_EQ(Grid().SelectedField()->FieldName(), "QTY");
-  user_.Press(vcl::VK_TAB, vcl::ssShift);
+  user_.PressKey(vcl::VK_TAB, vcl::ssShift);
   EXPECT_EQ(Grid().SelectedField()->FieldName(), "TAX");
-  user_.Press(vcl::VK_HOME);
-  user_.Press(vcl::VK_TAB, vcl::ssShift);
+  user_.PressKey(vcl::VK_HOME);
+  user_.PressKey(vcl::VK_TAB, vcl::ssShift);
   EXPECT_EQ(Value("CODE"), "0002") << "Shift+Tab on the first cell goes to the row above";
   EXPECT_EQ(Grid().SelectedField()->FieldName(), "QTY");
 }
@@ -148,11 +146,11 @@ TEST_F(GridTest, TabStaysOnTheLastCellWhenNoRowFollows) {
 TEST_F(GridTest, EnterWithoutEnterToTabEditsTheCellAndEnterAgainWritesIt) {
   AllowKeys(0);
   FocusGrid();
-  user_.Press(vcl::VK_RETURN);
+  user_.PressKey(vcl::VK_RETURN);
   EXPECT_TRUE(Grid().EditorMode());
   EXPECT_EQ(Grid().EditText(), "Bolt");
   user_.Type("s");
-  user_.Press(vcl::VK_RETURN);
+  user_.PressKey(vcl::VK_RETURN);
   EXPECT_FALSE(Grid().EditorMode());
   EXPECT_EQ(Value("NAME"), "Bolts");
 }
@@ -164,10 +162,10 @@ TEST_F(GridTest, TypingReplacesTheCellAndLeavingItWritesTheField) {
   EXPECT_TRUE(Grid().EditorMode());
   EXPECT_EQ(Cell("NAME", 0), "Pin");
   EXPECT_EQ(Value("NAME"), "Bolt");
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("NAME"), "Pin");
   EXPECT_EQ(Grid().SelectedField()->FieldName(), "KIND");
-  user_.Press(vcl::VK_DOWN);
+  user_.PressKey(vcl::VK_DOWN);
   EXPECT_EQ(State(), db::TDataSetState::Browse) << "moving on posted the row";
   form_->cdsLines->First();
   EXPECT_EQ(Value("NAME"), "Pin");
@@ -176,10 +174,10 @@ TEST_F(GridTest, TypingReplacesTheCellAndLeavingItWritesTheField) {
 TEST_F(GridTest, EscapeDropsTheCellsInput) {
   FocusGrid();
   user_.Type("Pin");
-  user_.Press(vcl::VK_ESCAPE);
+  user_.PressKey(vcl::VK_ESCAPE);
   EXPECT_FALSE(Grid().EditorMode());
   EXPECT_EQ(Cell("NAME", 0), "Bolt");
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("NAME"), "Bolt");
 }
 
@@ -193,10 +191,11 @@ TEST_F(GridTest, RejectedCellValueKeepsTheCellInEditing) {
   Field("NAME")->OnValidate = db::TFieldNotifyEvent([](db::TField* field) {
     if (field->AsString() == "Bad") throw core::EDatabaseError("Name not allowed");
   });
+  dialogs_.AnswerMessage(vcl::mrOk);
   FocusGrid();
   user_.Type("Bad");
-  user_.Press(vcl::VK_DOWN);
-  ASSERT_EQ(dialogs_->shown, (std::vector<std::string>{"Name not allowed"}));
+  user_.PressKey(vcl::VK_DOWN);
+  ASSERT_EQ(dialogs_.MessageTexts(), (std::vector<std::string>{"Name not allowed"}));
   EXPECT_TRUE(Grid().EditorMode());
   EXPECT_EQ(Grid().EditText(), "Bad");
   EXPECT_EQ(Value("CODE"), "0001") << "the row did not change";
@@ -223,8 +222,7 @@ TEST_F(GridTest, CustomEditorOfTheControlTypeListEditsItsColumn) {
   EXPECT_EQ(form_->cboWarehouseG->DataSource(), form_->dsLines);
   EXPECT_EQ(form_->cboWarehouseG->DataField(), "WAREHOUSE");
   FocusGrid();
-  user_.SelectColumn(Grid(), "WAREHOUSE");
-  user_.Type("W09");
+  user_.TypeIntoCell(Grid(), "WAREHOUSE", "W09");
   vcl::TWinControl* editor = Grid().ActiveEditor();
   ASSERT_EQ(editor, form_->cboWarehouseG);
   EXPECT_TRUE(editor->Visible());
@@ -233,7 +231,7 @@ TEST_F(GridTest, CustomEditorOfTheControlTypeListEditsItsColumn) {
   EXPECT_EQ(form_->cboWarehouseG->Text(), "W09");
   EXPECT_EQ(editor->BoundsRect(), Grid().CellRect(Grid().Col(), Grid().Row()));
 
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("WAREHOUSE"), "W09");
   EXPECT_EQ(Grid().ActiveEditor(), nullptr);
   EXPECT_FALSE(form_->cboWarehouseG->Visible());
@@ -253,7 +251,7 @@ TEST_F(GridTest, ArrowsInACustomEditorMoveBetweenRows) {
   FocusGrid();
   user_.SelectColumn(Grid(), "WAREHOUSE");
   user_.Type("W07");
-  user_.Press(vcl::VK_DOWN);
+  user_.PressKey(vcl::VK_DOWN);
   EXPECT_EQ(Value("CODE"), "0002");
   EXPECT_EQ(Grid().ActiveEditor(), nullptr);
   form_->cdsLines->First();
@@ -264,7 +262,7 @@ TEST_F(GridTest, EscapeInACustomEditorDropsItsInput) {
   FocusGrid();
   user_.SelectColumn(Grid(), "WAREHOUSE");
   user_.Type("W07");
-  user_.Press(vcl::VK_ESCAPE);
+  user_.PressKey(vcl::VK_ESCAPE);
   EXPECT_EQ(Grid().ActiveEditor(), nullptr);
   EXPECT_EQ(form_->FocusedControl(), &Grid());
   form_->cdsLines->CheckBrowseMode();
@@ -277,13 +275,13 @@ TEST_F(GridTest, MappedComboEditorStoresTheValueOfTheChosenItem) {
   user_.Type("2");  // a letter selects the item that starts with it
   ASSERT_EQ(Grid().ActiveEditor(), form_->cboTaxG);
   EXPECT_EQ(form_->cboTaxG->Text(), "2:Tax added");
-  user_.Press(vcl::VK_TAB);
+  user_.PressKey(vcl::VK_TAB);
   EXPECT_EQ(Value("TAX"), "2");
   EXPECT_EQ(Cell("TAX", 0), "2:Tax added");
 }
 
 TEST_F(GridTest, CheckBoxCellsToggleBetweenTheirValues) {
-  int doneCol = UserDriver::GridCol(Grid(), "DONE");
+  int doneCol = Grid().ColumnIndexOfName("DONE");
   vcl::TGridCellView view = Grid().CellView(doneCol, 1);
   EXPECT_TRUE(view.checkBox);
   EXPECT_TRUE(view.checked);
@@ -310,9 +308,9 @@ TEST_F(GridTest, TitleClicksReachTheWindowOnlyWithTitleButtons) {
 
 TEST_F(GridTest, TitleAttributesAndImagesComeFromTheWindow) {
   form_->sortedField = "QTY";
-  vcl::TGridCellView code = Grid().CellView(UserDriver::GridCol(Grid(), "CODE"), 0);
-  vcl::TGridCellView qty = Grid().CellView(UserDriver::GridCol(Grid(), "QTY"), 0);
-  vcl::TGridCellView name = Grid().CellView(UserDriver::GridCol(Grid(), "NAME"), 0);
+  vcl::TGridCellView code = Grid().CellView(Grid().ColumnIndexOfName("CODE"), 0);
+  vcl::TGridCellView qty = Grid().CellView(Grid().ColumnIndexOfName("QTY"), 0);
+  vcl::TGridCellView name = Grid().CellView(Grid().ColumnIndexOfName("NAME"), 0);
   EXPECT_EQ(code.color, kKeyTitleColor);
   EXPECT_EQ(name.color, vcl::clBtnFace);
   EXPECT_EQ(qty.imageIndex, 1);
@@ -320,7 +318,7 @@ TEST_F(GridTest, TitleAttributesAndImagesComeFromTheWindow) {
 }
 
 TEST_F(GridTest, CellColoursFollowTheRecordNumberOfThePaintedRow) {
-  int nameCol = UserDriver::GridCol(Grid(), "NAME");
+  int nameCol = Grid().ColumnIndexOfName("NAME");
   EXPECT_EQ(Grid().CellView(nameCol, 1 + 1).color, kEvenRowColor);  // record 2
   EXPECT_EQ(Grid().CellView(nameCol, 1 + 2).color, kOddRowColor);   // record 3
   EXPECT_EQ(Grid().CellView(nameCol, 1 + 1).fontColor, vcl::clBlack);
@@ -335,7 +333,7 @@ TEST_F(GridTest, CellColoursFollowTheRecordNumberOfThePaintedRow) {
 }
 
 TEST_F(GridTest, CurrentCellIsHighlightedWhileTheGridShowsTheSelection) {
-  int nameCol = UserDriver::GridCol(Grid(), "NAME");
+  int nameCol = Grid().ColumnIndexOfName("NAME");
   vcl::TGridCellView view = Grid().CellView(nameCol, 1);
   EXPECT_TRUE(view.highlight) << "always show selection";
   EXPECT_TRUE(view.state & vcl::gdSelected);
@@ -348,11 +346,11 @@ TEST_F(GridTest, RowSelectionHighlightsTheWholeRowAndRefusesEditing) {
   Grid().SetOptions(Grid().Options() | vcl::GridOption(TDBGridOption::dgRowSelect));
   FocusGrid();
   for (const char* field : {"NAME", "QTY"}) {
-    vcl::TGridCellView view = Grid().CellView(UserDriver::GridCol(Grid(), field), 1);
+    vcl::TGridCellView view = Grid().CellView(Grid().ColumnIndexOfName(field), 1);
     EXPECT_TRUE(view.highlight) << field;
     EXPECT_TRUE(view.state & vcl::gdSelected) << field;
   }
-  EXPECT_FALSE(Grid().CellView(UserDriver::GridCol(Grid(), "NAME"), 2).highlight);
+  EXPECT_FALSE(Grid().CellView(Grid().ColumnIndexOfName("NAME"), 2).highlight);
   user_.Type("Pin");
   EXPECT_FALSE(Grid().EditorMode());
   EXPECT_EQ(State(), db::TDataSetState::Browse);
@@ -360,19 +358,19 @@ TEST_F(GridTest, RowSelectionHighlightsTheWholeRowAndRefusesEditing) {
 
 TEST_F(GridTest, DownOnTheLastRowAppendsOnlyWhenInsertingIsAllowed) {
   FocusGrid();
-  user_.Press(vcl::VK_END, vcl::ssCtrl);
-  user_.Press(vcl::VK_DOWN);
+  user_.PressKey(vcl::VK_END, vcl::ssCtrl);
+  user_.PressKey(vcl::VK_DOWN);
   EXPECT_EQ(State(), db::TDataSetState::Browse);
   EXPECT_EQ(form_->cdsLines->RecordCount(), 3);
 
   AllowKeys(vcl::GridKeyOption(TDBGridKeyOption::dgAllowInsert));
-  user_.Press(vcl::VK_DOWN);
+  user_.PressKey(vcl::VK_DOWN);
   EXPECT_EQ(State(), db::TDataSetState::Insert);
   EXPECT_EQ(Grid().Row(), 4);
-  user_.Press(vcl::VK_DOWN);
+  user_.PressKey(vcl::VK_DOWN);
   EXPECT_EQ(form_->cdsLines->RecordCount(), 3) << "no second blank row";
   EXPECT_EQ(State(), db::TDataSetState::Insert);
-  user_.Press(vcl::VK_UP);
+  user_.PressKey(vcl::VK_UP);
   EXPECT_EQ(State(), db::TDataSetState::Browse) << "leaving the blank row drops it";
   EXPECT_EQ(form_->cdsLines->RecordCount(), 3);
   EXPECT_EQ(Value("CODE"), "0003");
@@ -381,10 +379,10 @@ TEST_F(GridTest, DownOnTheLastRowAppendsOnlyWhenInsertingIsAllowed) {
 TEST_F(GridTest, TypedNewRowIsKeptWhenMovingOn) {
   AllowKeys(vcl::GridKeyOption(TDBGridKeyOption::dgAllowInsert));
   FocusGrid();
-  user_.Press(vcl::VK_END, vcl::ssCtrl);
-  user_.Press(vcl::VK_DOWN);
+  user_.PressKey(vcl::VK_END, vcl::ssCtrl);
+  user_.PressKey(vcl::VK_DOWN);
   user_.Type("Clip");
-  user_.Press(vcl::VK_DOWN);
+  user_.PressKey(vcl::VK_DOWN);
   EXPECT_EQ(form_->cdsLines->RecordCount(), 4);
   EXPECT_EQ(State(), db::TDataSetState::Insert) << "Down on the new last row starts another";
   form_->cdsLines->Cancel();
@@ -394,33 +392,33 @@ TEST_F(GridTest, TypedNewRowIsKeptWhenMovingOn) {
 
 TEST_F(GridTest, CtrlDeleteDeletesOnlyWhenDeletingIsAllowedAndConfirmed) {
   FocusGrid();
-  user_.Press(vcl::VK_DELETE, vcl::ssCtrl);
+  user_.PressKey(vcl::VK_DELETE, vcl::ssCtrl);
   EXPECT_EQ(form_->cdsLines->RecordCount(), 3);
-  EXPECT_TRUE(dialogs_->shown.empty());
+  EXPECT_TRUE(dialogs_.MessageTexts().empty());
 
   AllowKeys(vcl::GridKeyOption(TDBGridKeyOption::dgAllowDelete));
-  dialogs_->answers.push_back(vcl::mrCancel);
-  user_.Press(vcl::VK_DELETE, vcl::ssCtrl);
+  dialogs_.AnswerMessage(vcl::mrCancel).AnswerMessage(vcl::mrOk);
+  user_.PressKey(vcl::VK_DELETE, vcl::ssCtrl);
   EXPECT_EQ(form_->cdsLines->RecordCount(), 3);
-  user_.Press(vcl::VK_DELETE, vcl::ssCtrl);
+  user_.PressKey(vcl::VK_DELETE, vcl::ssCtrl);
   EXPECT_EQ(form_->cdsLines->RecordCount(), 2);
   EXPECT_EQ(Value("CODE"), "0002");
-  EXPECT_EQ(dialogs_->shown.size(), 2u);
+  EXPECT_EQ(dialogs_.MessageTexts().size(), 2u);
 
   form_->swallowCtrlDelete = true;  // the window's key handler sees the key first
-  user_.Press(vcl::VK_DELETE, vcl::ssCtrl);
+  user_.PressKey(vcl::VK_DELETE, vcl::ssCtrl);
   EXPECT_EQ(form_->cdsLines->RecordCount(), 2);
 
   form_->swallowCtrlDelete = false;
   Grid().SetReadOnly(true);
-  user_.Press(vcl::VK_DELETE, vcl::ssCtrl);
+  user_.PressKey(vcl::VK_DELETE, vcl::ssCtrl);
   EXPECT_EQ(form_->cdsLines->RecordCount(), 2);
 }
 
 TEST_F(GridTest, LeavingTheGridDropsABlankNewRow) {
   AllowKeys(vcl::GridKeyOption(TDBGridKeyOption::dgAllowInsert));
   FocusGrid();
-  user_.Press(vcl::VK_INSERT);
+  user_.PressKey(vcl::VK_INSERT);
   EXPECT_EQ(State(), db::TDataSetState::Insert);
   user_.Focus(*form_->edName);
   EXPECT_EQ(State(), db::TDataSetState::Browse);
@@ -445,12 +443,31 @@ TEST_F(GridTest, FieldAskingForTheFocusSelectsItsColumn) {
 TEST_F(GridTest, IndicatorButtonSitsInTheCornerAndRaisesItsHandler) {
   EXPECT_EQ(form_->gdLinesIButton->BoundsRect(), vcl::Bounds(0, 0, 20, 18));
   EXPECT_EQ(Grid().ColWidth(0), 20) << "the indicator column is as wide as its button";
-  user_.Click(*form_->gdLinesIButton);
+  user_.ClickIndicatorButton(Grid());
   EXPECT_EQ(form_->indicatorClicks, 1);
 }
 
+TEST_F(GridTest, TheSharedDriverMovesRowsAndTypesIntoCellsOfTheDataGrid) {
+  vcl::TCustomGrid& grid = Grid();               // driven as any grid
+  EXPECT_EQ(grid.ColumnIndexOfName("NAME"), 2);  // after the indicator and CODE
+  EXPECT_EQ(grid.ColumnIndexOfName("NOTE"), -1) << "hidden fields have no column";
+  ASSERT_TRUE(user_.MoveRows(grid, 2));
+  EXPECT_EQ(Value("CODE"), "0003");
+  EXPECT_EQ(grid.Row(), grid.FixedRowCount() + 2);
+  user_.MoveRows(grid, -1);
+  EXPECT_EQ(Value("CODE"), "0002");
+  user_.TypeIntoCell(grid, "NAME", "Screw");
+  user_.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(Value("NAME"), "Screw");
+  user_.ClickCell(grid, "QTY", 0);
+  EXPECT_EQ(Value("CODE"), "0001");
+  EXPECT_EQ(Grid().SelectedField()->FieldName(), "QTY");
+  user_.ClickTitle(grid, "CODE");
+  EXPECT_EQ(form_->titleClicks, std::vector<std::string>{"CODE"});
+}
+
 TEST_F(GridTest, ResizingAColumnChangesItsFieldsWidth) {
-  int col = UserDriver::GridCol(Grid(), "NAME");
+  int col = Grid().ColumnIndexOfName("NAME");
   Grid().IntfResizeColumn(col, 100);
   EXPECT_EQ(Grid().ColWidth(col), 100);
   EXPECT_EQ(Field("NAME")->DisplayWidth(), Grid().Column(1).displayWidth);
@@ -483,6 +500,68 @@ TEST_F(GridTest, FreeingAnEditorLeavesItsColumnPlain) {
   user_.Type("W5");
   EXPECT_EQ(Grid().ActiveEditor(), nullptr);
   EXPECT_EQ(Grid().EditText(), "W5");
+}
+
+}  // namespace
+}  // namespace vcldb_test
+
+namespace vcldb_test {
+namespace {
+
+class GridMaskTest : public SampleWindowTest {
+ protected:
+  vcl::TwwDBGrid& Grid() { return *form_->gdLines; }
+  std::string CurrentCell() { return Grid().CellView(Grid().Col(), Grid().Row()).text; }
+};
+
+TEST_F(GridMaskTest, InCellEditorShowsTheLiteralsAndStoresWithThemByTheFlag) {
+  Field("NAME")->SetEditMask("9999/99/99;1;_");
+  Field("QTY")->SetEditMask("");
+  user_.Focus(Grid());
+  user_.TypeIntoCell(Grid(), "NAME", "2024");
+  EXPECT_EQ(CurrentCell(), "2024/__/__");
+  user_.Type("0x13");  // a letter does not fit a digit place
+  EXPECT_EQ(CurrentCell(), "2024/01/3_");
+  user_.Type("\b\b");
+  EXPECT_EQ(CurrentCell(), "2024/0_/__");
+  user_.Type("131");
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_EQ(Value("NAME"), "2024/01/31");
+
+  Field("NAME")->SetEditMask("9999/99/99;0;_");
+  user_.TypeIntoCell(Grid(), "NAME", "20240229");
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_EQ(Value("NAME"), "20240229");
+}
+
+TEST_F(GridMaskTest, EnterEditsTheStoredTextThroughTheMaskAndTypingGoesOnAfterIt) {
+  form_->cdsLines->Edit();
+  Field("NAME")->SetAsString("2024/01/3");
+  form_->cdsLines->Post();
+  Field("NAME")->SetEditMask("9999/99/99;1;_");
+  Grid().SetKeyOptions(0);  // Enter edits instead of moving on
+  user_.Focus(Grid());
+  ASSERT_EQ(Grid().SelectedField()->FieldName(), "NAME");
+  user_.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(CurrentCell(), "2024/01/3_");
+  user_.Type("1");
+  EXPECT_EQ(CurrentCell(), "2024/01/31");
+  user_.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(Value("NAME"), "2024/01/31");
+}
+
+TEST_F(GridMaskTest, IncompleteRequiredPlacesKeepTheCellInEditing) {
+  Field("NAME")->SetEditMask("0000/00/00;1;_");
+  user_.Focus(Grid());
+  dialogs_.AnswerMessage(vcl::mrOk);
+  user_.TypeIntoCell(Grid(), "NAME", "2024");
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_EQ(dialogs_.MessageTexts(),
+            std::vector<std::string>{"Invalid input value.  Use escape key to abandon changes"});
+  EXPECT_EQ(Value("NAME"), "Bolt");
+  EXPECT_TRUE(Grid().EditorMode());
+  user_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(Value("NAME"), "Bolt");
 }
 
 }  // namespace

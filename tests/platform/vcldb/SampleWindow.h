@@ -2,44 +2,21 @@
 // A small sample window over an in-memory client dataset of order lines: data-aware
 // controls for the current line, a navigator, and a data grid with an indicator button and
 // in-cell editors named by the dataset's control-type list. The fixture shows it on the
-// null widget set with a fake dialog service that records every message.
+// null widget set with the scripted dialog service and the user driver.
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/vcl/DBClientDataSet.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
-#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/NullWidgetSet.h"
-#include "tests/platform/vcldb/UserDriver.h"
+#include "platform/vcl/testing/ScriptedDialogs.h"
+#include "platform/vcl/testing/UserDriver.h"
 
 namespace vcldb_test {
-
-// Records every message dialog and message box; dialogs answer from a queue (OK when empty).
-class FakeDialogService : public vcl::TDialogService {
- public:
-  vcl::TModalResult ShowMessageDialog(const vcl::TMessageDialogRequest& request) override {
-    shown.push_back(request.text);
-    if (answers.empty()) return vcl::mrOk;
-    vcl::TModalResult answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  int ShowMessageBox(const vcl::TMessageBoxRequest& request) override {
-    shown.push_back(request.text);
-    return vcl::IDOK;
-  }
-  vcl::TModalResult RunModal(vcl::TCustomForm&) override { return vcl::mrCancel; }
-  bool ExecuteSaveDialog(vcl::TSaveDialog&) override { return false; }
-
-  std::vector<std::string> shown;
-  std::deque<vcl::TModalResult> answers;
-};
 
 constexpr vcl::TColor kEvenRowColor = 0xE7F9CE;
 constexpr vcl::TColor kOddRowColor = 0xECFFFB;
@@ -72,12 +49,12 @@ class TSampleForm : public vcl::TForm {
         .Set("Left", 8)
         .Set("Top", 8)
         .Set("DataField", "NAME")
-        .With([this](TDBEdit& e) { e.SetDataSource(dsLines); });
+        .Set("DataSource", "dsLines");
     d.Add(txtName, "txtName", this)
         .Set("Left", 140)
         .Set("Top", 8)
         .Set("DataField", "NAME")
-        .With([this](TDBText& t) { t.SetDataSource(dsLines); });
+        .Set("DataSource", dsLines);
     d.Add(cboKind, "cboKind", this)
         .Set("Left", 8)
         .Set("Top", 34)
@@ -127,10 +104,8 @@ class TSampleForm : public vcl::TForm {
         .On("OnCalcTitleImage", "gdLinesCalcTitleImage")
         .On("OnTitleButtonClick", "gdLinesTitleButtonClick")
         .On("OnKeyDown", "gdLinesKeyDown")
-        .With([this](TwwDBGrid& g) {
-          g.SetDataSource(dsLines);
-          g.SetTitleImageList(SortMapList);
-        });
+        .Set("DataSource", "dsLines")
+        .Set("TitleImageList", "SortMapList");
     d.Add(gdLinesIButton, "gdLinesIButton", gdLines)
         .Set("Width", 20)
         .Set("Height", 18)
@@ -248,22 +223,15 @@ class SampleWindowTest : public ::testing::Test {
   SampleWindowTest() { form_->Show(); }
   ~SampleWindowTest() override { form_->Free(); }
 
-  static FakeDialogService* InstallDialogs(vcl::TApplication& app) {
-    auto dialogs = std::make_unique<FakeDialogService>();
-    FakeDialogService* installed = dialogs.get();
-    app.SetDialogs(std::move(dialogs));
-    return installed;
-  }
-
   vcl::TNullWidgetSet& WidgetSet() { return static_cast<vcl::TNullWidgetSet&>(app_.WidgetSet()); }
   db::TField* Field(const char* name) const { return form_->Field(name); }
   std::string Value(const char* name) const { return Field(name)->AsString(); }
   db::TDataSetState State() const { return form_->cdsLines->State(); }
 
   vcl::TApplication app_;
-  FakeDialogService* dialogs_ = InstallDialogs(app_);
+  vcl::testing::TScriptedDialogs& dialogs_ = vcl::testing::TScriptedDialogs::Install(app_);
   TSampleForm* form_ = vcl::Create<TSampleForm>(&app_);
-  UserDriver user_{*form_};
+  vcl::testing::TUserDriver user_{app_};
 };
 
 }  // namespace vcldb_test

@@ -85,6 +85,7 @@ class ServerProcess {
   ~ServerProcess() { Stop(); }
 
   int Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
   bool Running() {
     if (pid_ <= 0) return false;
     int status = 0;
