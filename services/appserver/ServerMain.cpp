@@ -16,6 +16,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/Strings.h"
 #include "services/appserver/ServerProfile.h"
+#include "services/appserver/ServiceManager.h"
 
 namespace {
 
@@ -90,8 +91,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << "port " << server.Port() << std::endl;
+  appserver::NotifyServiceManager("READY=1");
   int received = 0;
   sigwait(&signals, &received);
+  appserver::NotifyServiceManager("STOPPING=1");
   log("stopping on signal " + std::to_string(received));
   // Stop interrupts every client's reads, sends and statements; a thread that is still
   // held elsewhere (a write lock another process keeps) does not keep the program alive.
