@@ -64,6 +64,15 @@ std::string AddDays(const std::string& date, int days) {
   return DateText(core::TDateTime(ParseDemoDate(date).value + days));
 }
 
+}  // namespace
+
+std::string CalendarUntil(const DemoOptions& options) {
+  if (!options.calendarUntil.empty()) return options.calendarUntil;
+  return std::to_string(core::DecodeDate(core::Date()).year + 2) + "1231";
+}
+
+namespace {
+
 // Inserts rows into one table, its columns in schema order; audited tables get the demo's
 // audit values appended.
 class Inserter {
@@ -102,6 +111,9 @@ struct Item {
   std::string maker, model;  // approved manufacturer model, when the item has one
 };
 
+// Price lists break again for orders of this many units or more.
+constexpr double kLargeOrder = 5000;
+
 class DemoBuilder {
  public:
   DemoBuilder(Database& db, const DemoOptions& options)
@@ -135,8 +147,10 @@ class DemoBuilder {
                    User{"guest", "访客", "GUEST"}}) {
       insert_.Insert("KeltMA", {u.id, u.name, u.group, ""});
       insert_.Insert("KeltMC", {u.id, options_.company});
-      insert_.Insert("KeltMP", {u.id, 1, "请供应商尽快交货"});
-      insert_.Insert("KeltMP", {u.id, 2, "急料, 优先采购"});
+      int order = 0;
+      for (const char* phrase : {"请供应商尽快交货", "急料, 优先采购", "按计划数量分批交货",
+                                 "请确认交期后回复", "样品确认后再下单"})
+        insert_.Insert("KeltMP", {u.id, ++order, phrase});
     }
     insert_.Insert("KeltMG", {"ADM", "管理组", "ADM,PLN,PUR"});
     insert_.Insert("KeltMG", {"PLN", "计划组", "PLN,PUR"});
@@ -152,9 +166,35 @@ class DemoBuilder {
       insert_.Insert("KeltMR", {"PUR", program, "X,Y,N,NYNYYYYYNNNN,NNNNNNN,NNNNNNN"});
       insert_.Insert("KeltMR", {"VIEW", program, "X,N,N,NNNNNYNNNNNN,NNNNNNN,NNNNNNN"});
     }
-    insert_.Insert("ADMMB", {"ORMANDX06", "MRP计划维护", "", "", "", "", "", ""});
-    insert_.Insert("ADMMB", {"ORMAND06", "MRP计划维护(单供应商)", "", "", "", "", "", ""});
+    // The print programs and the masters the link rules open: querying and printing.
+    for (const char* program : {"ORMANDX06R", "ORMAND06R", "INVI02", "PURI01"})
+      for (const char* group : {"ADM", "PLN", "PUR", "VIEW"})
+        insert_.Insert("KeltMR", {group, program, "X,N,N,NNNNNYNNNNNN,NNNNNNN,NNNNNNN"});
+    Programs();
     insert_.Insert("ADMMQ", {"ORMANDX06", "****", "N", "FLOW01", "N", "N", "N", "N"});
+  }
+
+  // The plan programs with their print programs, the programs their link rules open, and
+  // the link rules: the item column opens the item master, the supplier column the supplier
+  // master, each on the code of the current row. Link rules name no document kind, so they
+  // never join a workflow rule.
+  void Programs() {
+    struct Program {
+      const char *id, *title, *print;
+    };
+    for (Program p :
+         {Program{"ORMANDX06", "MRP计划维护", "ORMANDX06R"},
+          Program{"ORMAND06", "MRP计划维护(单供应商)", "ORMAND06R"},
+          Program{"ORMANDX06R", "MRP计划表打印", ""},
+          Program{"ORMAND06R", "MRP计划表打印(单供应商)", ""},
+          Program{"INVI02", "品号信息维护", ""}, Program{"PURI01", "供应商信息维护", ""}})
+      insert_.Insert("ADMMB", {p.id, p.title, p.print, "", "", "", "", ""});
+    for (const char* program : {"ORMANDX06", "ORMAND06"}) {
+      insert_.Insert(
+          "ADMMR", {program, "", "", "TA002", "TA002", "INVI02", "MB001", "MB001", "", "", "0001"});
+      insert_.Insert(
+          "ADMMR", {program, "", "", "TB025", "TB025", "PURI01", "MA001", "MA001", "", "", "0002"});
+    }
   }
 
   void Masters() {
@@ -265,6 +305,18 @@ class DemoBuilder {
       if (s.currency == "JPY") price = std::round(price / 0.05 * 100) / 100;
       insert_.Insert("PURMB", {code, item.code, s.currency, item.purchaseUnit, price, s.taxType,
                                "20240101", "", 0.0});
+      // A large order's break, the list that ran out before the current one and, for items
+      // bought by the box, the price of single pieces.
+      insert_.Insert("PURMB", {code, item.code, s.currency, item.purchaseUnit,
+                               std::round(price * 0.9 * 10000) / 10000, s.taxType, "20240101", "",
+                               kLargeOrder});
+      insert_.Insert("PURMB", {code, item.code, s.currency, item.purchaseUnit,
+                               std::round(price * 1.05 * 10000) / 10000, s.taxType, "20230101",
+                               "20231231", 0.0});
+      if (item.purchaseUnit == "BOX")
+        insert_.Insert("PURMB", {code, item.code, s.currency, "PCS",
+                                 std::round(price / 100 * 1.1 * 10000) / 10000, s.taxType,
+                                 "20240101", "", 0.0});
       if (item.batch > 0)
         insert_.Insert("PURMB", {code, item.code, s.currency, item.purchaseUnit,
                                  std::round(price * 0.95 * 10000) / 10000, s.taxType, "20240101",
@@ -276,14 +328,23 @@ class DemoBuilder {
                                  static_cast<double>(random_.Between(1, 20) * 100)});
       }
     }
-    if (!item.maker.empty())
+    if (!item.maker.empty()) {
       insert_.Insert("BOMMH",
                      {item.code, item.maker, item.model, "20240101", "", item.mainSupplier});
+      // The model approved before the current one, no longer valid.
+      insert_.Insert("BOMMH", {item.code, item.maker, "OLD-" + item.model, "20220101", "20231231",
+                               item.mainSupplier});
+    }
   }
 
+  // From 400 days before the plan to 400 days after it, and at least to the last day the
+  // options name (the screens reckon purchase dates from today).
   void Calendar() {
     std::string first = AddDays(options_.startDate, -400);
     int days = 400 + options_.weeks * 7 + 400;
+    std::string until = CalendarUntil(options_);
+    int toUntil = static_cast<int>(ParseDemoDate(until).value - ParseDemoDate(first).value) + 1;
+    days = std::max(days, toUntil);
     for (const char* factory : {"F01", "F02"})
       for (int d = 0; d < days; ++d) {
         std::string date = AddDays(first, d);
@@ -470,6 +531,17 @@ std::string EnsureSecret(const std::string& path) {
   return secret;
 }
 
+// A drawing of the first items, as the document service keeps them: "<document>_<version>"
+// with the file's own extension.
+void WriteDocuments(const std::string& folder) {
+  fs::create_directories(folder);
+  for (int i = 1; i <= 3; ++i) {
+    std::string item = Numbered("MAT", i, 5);
+    WriteText((fs::path(folder) / (item + "_0001.txt")).string(),
+              "品号 " + item + " 的规格书 (版本 0001)\n");
+  }
+}
+
 // Gives every user of the database a password: the one in the user's password file when
 // there is one, else a new random one written there.
 void SetDemoPasswords(Database& db, const DemoInstallation& files) {
@@ -523,7 +595,17 @@ void WriteProfiles(const DemoOptions& options, const DemoInstallation& files) {
                 "\n"
                 "; The user's password for the server program (not needed at 127.0.0.1).\n"
                 "PasswordFile=" +
-                DemoPasswordFile(files, "planner") + "\n");
+                DemoPasswordFile(files, "planner") +
+                "\n\n"
+                "[Work Manager]\n"
+                "; The edition number programs read (5: the popular edition).\nProductID=3\n"
+                "; OpenCC configurations of the GB/Big5 translation (Taiwan forms).\n"
+                "GBToBig5=s2tw.json\nBig5ToGB=tw2s.json\n"
+                "HelpFolder=" +
+                files.clientFolder +
+                "/Help/\n\n"
+                "[Documents]\nFolder=" +
+                files.documentFolder + "\n");
   WriteText(files.registryFile,
             "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Kelt\\Harrow]\n"
             "\"ClientPath\"=\"" +
@@ -548,6 +630,7 @@ DemoInstallation DemoLayout(const std::string& folder) {
   files.databaseFile = (root / "Server" / "Data" / "ORMDEMO.db").string();
   files.registryFile = (root / "registry.reg").string();
   files.secretFile = (root / "Server" / "appserver.secret").string();
+  files.documentFolder = (root / "Server" / "Documents").string();
   files.serverProfile = (root / "Server" / "HarrowS.ini").string();
   files.clientProfile = (root / "Client" / "HarrowC.ini").string();
   files.passwordFolder = (root / "Secrets").string();
@@ -581,6 +664,7 @@ DemoInstallation CreateDemoInstallation(const DemoOptions& options) {
   for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(files.databaseFile + suffix);
   fs::rename(building, files.databaseFile);
 
+  WriteDocuments(files.documentFolder);
   EnsureSecret(files.secretFile);
   WriteProfiles(options, files);
   return files;

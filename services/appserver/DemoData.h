@@ -1,7 +1,8 @@
 #pragma once
 // The demo installation: a company database with a complete, consistent MRP plan and the
 // masters it refers to, the server and client profiles, and the registry store that points
-// the module at them. The same options always give the same installation.
+// the module at them. The same options (and, without a calendar end, the same year) always
+// give the same installation.
 #include <cstdint>
 #include <string>
 
@@ -16,7 +17,13 @@ struct DemoOptions {
   std::string company = "DEMO";
   std::string database = "ORMDEMO";
   int port = 2110;  // the server program's port on loopback
+  // The factory calendar reaches at least this day ("YYYYMMDD"); empty: 31 December two
+  // years after the current year, so that purchase dates reckoned from today find it.
+  std::string calendarUntil;
 };
+
+// The last calendar day the options ask for.
+std::string CalendarUntil(const DemoOptions& options);
 
 struct DemoInstallation {
   std::string serverFolder;  // holds HarrowS.ini, the secret and Data/
@@ -24,8 +31,9 @@ struct DemoInstallation {
   std::string databaseFile;
   std::string registryFile;  // the registry store (ORM_REGISTRY)
   std::string secretFile;
-  std::string serverProfile;  // HarrowS.ini
-  std::string clientProfile;  // HarrowC.ini
+  std::string documentFolder;  // the documents the document service checks out
+  std::string serverProfile;   // HarrowS.ini
+  std::string clientProfile;   // HarrowC.ini
   // The demo users' passwords, one "<user>.password" file each, in a folder that only its
   // owner may enter; the database keeps only their hashes.
   std::string passwordFolder;

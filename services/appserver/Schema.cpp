@@ -121,6 +121,11 @@ std::vector<TableDef> BuildTables() {
       Table("KeltQD", {"QD001:20", "QD002:4", "QD003:1", "QD004:2000", "QD005:255", "QD006:200"},
             {"QD001", "QD002", "QD003"}, false),
       Table("KeltMP", {"MP001:10", "MP002:i", "MP003:255"}, {"MP001", "MP002"}, false),
+      // Pager messages: number, from, to, company, program, document keys, text, time.
+      Table("KeltPG",
+            {"PG001:i", "PG002:10", "PG003:10", "PG004:10", "PG005:20", "PG006:400", "PG007:2000",
+             "PG008:14"},
+            {"PG001"}, false),
   };
 }
 

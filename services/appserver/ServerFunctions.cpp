@@ -7,6 +7,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/text/CodePage.h"
 #include "services/appserver/ClientSql.h"
+#include "services/appserver/ProviderDef.h"
 #include "services/appserver/Schema.h"
 
 namespace appserver {
@@ -97,6 +98,23 @@ std::string XmlEscaped(const std::string& s) {
 
 std::string Element(const std::string& name, const std::string& value) {
   return "<" + name + ">" + XmlEscaped(value) + "</" + name + ">";
+}
+
+// The document status column of the head tables that have one.
+const char* StatusColumn(const std::string& table) {
+  static const std::map<std::string, const char*, NoCaseLess> columns = {{"MRPTA", "TA010"}};
+  auto it = columns.find(table);
+  return it == columns.end() ? nullptr : it->second;
+}
+
+core::Variant Refused(const char* code) {
+  return core::VarArrayOf({1, core::VarArrayOf({"E", code, core::VarArrayOf({""})})});
+}
+
+std::string ServerData(const ProgramDef& program, const char* name) {
+  for (const auto& [key, value] : program.serverData)
+    if (key == name) return value;
+  return "";
 }
 
 }  // namespace
@@ -266,6 +284,15 @@ core::Variant ServerFunctions::Counter(const std::string& name, const core::Vari
   if (core::SameText(name, "GetSGApprove")) return core::Variant(GetSGApprove(params));
   if (core::SameText(name, "INSERTSGJOB"))
     return core::Variant(static_cast<int32_t>(InsertSGJob(params)));
+  if (core::SameText(name, "StatusTxn")) return StatusTxn(params);
+  if (core::SameText(name, "AttachList")) return AttachList(params);
+  if (core::SameText(name, "AttachAdd"))
+    return core::Variant(static_cast<int32_t>(AttachAdd(params)));
+  if (core::SameText(name, "AttachRemove"))
+    return core::Variant(static_cast<int32_t>(AttachRemove(params)));
+  if (core::SameText(name, "ProgramRight")) return core::Variant(ProgramRight(params));
+  if (core::SameText(name, "SendPager"))
+    return core::Variant(static_cast<int32_t>(SendPager(params)));
   throw core::EOleException("Unknown server function " + name);
 }
 
@@ -439,6 +466,130 @@ int ServerFunctions::InsertSGJob(const core::Variant& params) {
       "JQ011, JQ012, JQ013, JQ014) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
       "?14)",
       values);
+  tx.Commit();
+  return 0;
+}
+
+core::Variant ServerFunctions::StatusTxn(const core::Variant& params) {
+  std::vector<core::Variant> args = Elements(params);
+  const ProgramDef* program = FindProgram(Text(args, 0));
+  std::string action = Text(args, 1), user = Text(args, 5);
+  bool checkOnly = core::SameText(Text(args, 6), "CHECK");
+  const TableDef* table = program ? FindSchemaTable(ServerData(*program, "M11_TABLE")) : nullptr;
+  const char* status = table ? StatusColumn(table->name) : nullptr;
+  if (!status) return Refused("200131");
+  if (action != "DO" && action != "UNDO") return Refused("200134");
+  std::vector<std::string> keyFields = core::SplitString(ServerData(*program, "M11_KEY"), ',');
+  std::vector<core::Variant> keys =
+      args.size() > 2 ? KeyValues(args[2]) : std::vector<core::Variant>();
+  if (keys.size() != keyFields.size()) return Refused("200134");
+  std::string where;
+  for (size_t i = 0; i < keyFields.size(); ++i) {
+    if (!table->Find(core::Trim(keyFields[i]))) return Refused("200131");
+    where += (i ? " AND " : "") + core::Trim(keyFields[i]) + " = ?" + std::to_string(i + 1);
+  }
+  Transaction tx(db_);
+  std::vector<Row> rows = QueryRows(
+      db_, "SELECT " + std::string(status) + ", FLAG FROM " + table->name + " WHERE " + where,
+      keys);
+  if (rows.empty()) return Refused("200133");
+  std::string current = core::Trim(core::VarToStr(rows[0][0]));
+  int64_t flag = rows[0][1].IsNumeric() ? rows[0][1].AsInt64() : 0;
+  int64_t expected = 0;
+  if (!core::TryStrToInt64(Text(args, 3), expected) || expected != flag) return Refused("200133");
+  bool allowed = action == "DO" ? current.empty() || current == "N" || current == "U"
+                                : current == "Y" || current == "U";
+  if (!allowed) return Refused("200134");
+  if (!checkOnly) {
+    std::vector<core::Variant> values = keys;
+    values.push_back(action == "DO" ? "Y" : "N");
+    values.push_back(user);
+    values.push_back(core::FormatDateTime("yyyymmdd", core::Date()));
+    db_.Execute("UPDATE " + table->name + " SET " + status + " = ?" +
+                    std::to_string(keys.size() + 1) + ", MODIFIER = ?" +
+                    std::to_string(keys.size() + 2) + ", MODI_DATE = ?" +
+                    std::to_string(keys.size() + 3) + ", FLAG = FLAG + 1 WHERE " + where,
+                values);
+    tx.Commit();
+  }
+  return core::VarArrayOf({0, keys.back()});
+}
+
+core::Variant ServerFunctions::AttachList(const core::Variant& params) {
+  std::vector<core::Variant> args = Elements(params);
+  std::vector<core::Variant> rows;
+  for (const Row& r :
+       QueryRows(db_,
+                 "SELECT FileName, COALESCE(Remark, '') FROM ATTACH WHERE "
+                 "CompanyID = ?1 AND Parent = ?2 AND KeyValues = ?3 ORDER BY FileName",
+                 {Text(args, 0), Text(args, 1), Text(args, 2)}))
+    rows.push_back(ToArray(r));
+  return core::VarArrayOf(rows);
+}
+
+int ServerFunctions::AttachAdd(const core::Variant& params) {
+  std::vector<core::Variant> args = Elements(params);
+  std::vector<core::Variant> values = {Text(args, 0), Text(args, 1), Text(args, 2), Text(args, 3),
+                                       Text(args, 4)};
+  const TableDef& table = SchemaTable("ATTACH");
+  // Every key part is required; no text may be longer than its column.
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string& value = values[i].StringRef();
+    if ((i < 4 && value.empty()) ||
+        text::GbkLength(value) > static_cast<size_t>(table.columns[i].size))
+      return 2;
+  }
+  Transaction tx(db_);
+  if (!QueryValue(db_,
+                  "SELECT 1 FROM ATTACH WHERE CompanyID = ?1 AND Parent = ?2 AND KeyValues = ?3 "
+                  "AND FileName = ?4",
+                  values)
+           .IsEmpty())
+    return 1;
+  db_.Execute(
+      "INSERT INTO ATTACH (CompanyID, Parent, KeyValues, FileName, Remark) VALUES (?1, ?2, ?3, "
+      "?4, ?5)",
+      values);
+  tx.Commit();
+  return 0;
+}
+
+int ServerFunctions::AttachRemove(const core::Variant& params) {
+  std::vector<core::Variant> args = Elements(params);
+  Transaction tx(db_);
+  int64_t removed = db_.Execute(
+      "DELETE FROM ATTACH WHERE CompanyID = ?1 AND Parent = ?2 AND KeyValues = ?3 AND "
+      "FileName = ?4",
+      {Text(args, 0), Text(args, 1), Text(args, 2), Text(args, 3)});
+  tx.Commit();
+  return static_cast<int>(removed);
+}
+
+bool ServerFunctions::ProgramRight(const core::Variant& params) {
+  std::vector<core::Variant> args = Elements(params);
+  std::string program = core::UpperCase(core::Trim(Text(args, 0))), user = Text(args, 1);
+  return !core::Trim(core::VarToStr(QueryValue(
+                         db_,
+                         "SELECT MR003 FROM KeltMR WHERE MR002 = ?1 AND (MR001 = ?2 OR MR001 = "
+                         "(SELECT MA003 FROM KeltMA WHERE MA001 = ?2)) ORDER BY CASE WHEN MR001 "
+                         "= ?2 THEN 0 ELSE 1 END LIMIT 1",
+                         {program, user})))
+              .empty();
+}
+
+int ServerFunctions::SendPager(const core::Variant& params) {
+  std::vector<core::Variant> args = Elements(params);
+  std::string to = core::Trim(Text(args, 1));
+  if (to.empty() || QueryValue(db_, "SELECT 1 FROM KeltMA WHERE MA001 = ?1", {to}).IsEmpty())
+    return 1;
+  Transaction tx(db_);
+  int64_t number = QueryValue(db_, "SELECT COALESCE(MAX(PG001), 0) + 1 FROM KeltPG").AsInt64();
+  db_.Execute(
+      "INSERT INTO KeltPG (PG001, PG002, PG003, PG004, PG005, PG006, PG007, PG008) VALUES (?1, "
+      "?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+      {number, Text(args, 0), to, Text(args, 2), Text(args, 3),
+       text::CutToGbkBytes(Text(args, 4), 400), text::CutToGbkBytes(Text(args, 5), 2000),
+       core::FormatDateTime("yyyymmddhhnnss", core::Now())});
   tx.Commit();
   return 0;
 }

@@ -53,6 +53,20 @@ class ServerFunctions {
   std::string Calendar(const core::Variant& params);
   std::string GetSGApprove(const core::Variant& params);
   int InsertSGJob(const core::Variant& params);
+  // [program, "DO" or "UNDO", [head keys], FLAG, confirm date, user, "CHECK" to only check]:
+  // confirms or unconfirms the program's head document. [0, number] when done (or allowed),
+  // [1, [severity, message code, [arguments]]] when refused.
+  core::Variant StatusTxn(const core::Variant& params);
+  // Attachments of a record: [company, program, key text] -> rows [file name, remark];
+  // [..., file name, remark] -> 0 added, 1 already there, 2 a missing or too long value;
+  // [..., file name] -> rows removed.
+  core::Variant AttachList(const core::Variant& params);
+  int AttachAdd(const core::Variant& params);
+  int AttachRemove(const core::Variant& params);
+  // [program, user] -> true when the user, or the user's group, holds rights for the program.
+  bool ProgramRight(const core::Variant& params);
+  // [from, to, company, program, key text, message] -> 0 sent, 1 no such recipient.
+  int SendPager(const core::Variant& params);
 
  private:
   Statement* Definition(const std::string& table, const std::string& kind, char purpose,

@@ -34,7 +34,10 @@ const std::vector<MessageText>& BuiltInMessages() {
       {"E", "200128", "送签失败: 签核服务拒绝了此单据!"},
       {"E", "200129", "送签失败: 签核资料不完整!"},
       {"E", "200130", "此单据已在签核中, 不能重复送签!"},
+      {"E", "200131", "此程序的单据没有审核状态, 不能审核!"},
       {"E", "200132", "没有设置需要传送的签核栏位!"},
+      {"E", "200133", "单据已被他人修改或删除, 请重新查询后再试!"},
+      {"E", "200134", "单据目前的状态不能执行此操作!"},
       {"I", "000006", "[%s]已自动编号为: %s"},
       {"I", "200007", "单据已送签核!"},
       {"W", "000001", "查询资料失败!"},
@@ -98,6 +101,8 @@ const std::vector<QueryDefinition>& BuiltInQueryDefinitions() {
        "SELECT MB002, MB003, MB006, MB004, MB007, MB005, MB008, MB009, MB010, MB011, MB012, "
        "MB013, MB014, MB015 FROM INVMB WHERE MB001 = ?1",
        ""},
+      // The item's document for viewing: document number and version.
+      {"INVMB", "12", 'C', "SELECT MB001, MB016 FROM INVMB WHERE MB001 = ?1", ""},
       {"INVMB", "01", 'L', "SELECT MB001, MB002, MB003, MB004 FROM INVMB ORDER BY MB001",
        "品号,品名,规格,单位"},
       {"INVMB", "63", 'L', "SELECT MB001, MB002, MB003, MB004 FROM INVMB ORDER BY MB001",

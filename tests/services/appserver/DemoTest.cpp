@@ -97,6 +97,52 @@ TEST_F(DemoTest, SplitsDetailsAndCodesAgreeWithTheirLines) {
   EXPECT_GT(Count("SELECT COUNT(*) FROM CMSMY WHERE MY003 = 'N'"), 0);
 }
 
+// What the later screens look up: print programs, link rules, item documents, price lists
+// with breaks, approved models old and new, phrases and a calendar that reaches ahead.
+TEST_F(DemoTest, TheScreensFindTheirMastersAndRules) {
+  struct Check {
+    const char* what;
+    const char* sql;
+    int64_t expected;
+  };
+  const Check checks[] = {
+      {"plan programs without a print program",
+       "SELECT COUNT(*) FROM ADMMB WHERE MB001 IN ('ORMANDX06', 'ORMAND06') AND MB003 = ''", 0},
+      {"print programs unknown to the program master",
+       "SELECT COUNT(*) FROM ADMMB P WHERE MB003 <> '' AND NOT EXISTS (SELECT 1 FROM ADMMB R "
+       "WHERE R.MB001 = P.MB003)",
+       0},
+      {"link rules of each plan program", "SELECT COUNT(*) FROM ADMMR WHERE MR001 = 'ORMANDX06'",
+       2},
+      {"link rules opening an unknown program",
+       "SELECT COUNT(*) FROM ADMMR WHERE NOT EXISTS (SELECT 1 FROM ADMMB WHERE MB001 = MR006)", 0},
+      {"price lists in the purchase unit without a large-order break",
+       "SELECT COUNT(*) FROM PURMB B JOIN INVMB I ON I.MB001 = B.MB002 AND I.MB006 = B.MB004 "
+       "WHERE B.MB009 = 0 AND B.MB008 = '' AND NOT EXISTS (SELECT 1 "
+       "FROM PURMB L WHERE L.MB001 = B.MB001 AND L.MB002 = B.MB002 AND L.MB003 = B.MB003 AND "
+       "L.MB004 = B.MB004 AND L.MB009 >= 5000 AND L.MB005 < B.MB005)",
+       0},
+      {"items bought by the box without a price per piece",
+       "SELECT COUNT(*) FROM INVMB WHERE MB006 = 'BOX' AND NOT EXISTS (SELECT 1 FROM PURMB WHERE "
+       "PURMB.MB002 = INVMB.MB001 AND PURMB.MB004 = 'PCS' AND PURMB.MB001 = INVMB.MB008)",
+       0},
+      {"current approved models without the expired one before them",
+       "SELECT COUNT(*) FROM BOMMH C WHERE MH005 = '' AND NOT EXISTS (SELECT 1 FROM BOMMH O "
+       "WHERE O.MH001 = C.MH001 AND O.MH005 = '20231231')",
+       0},
+      {"phrases of the planner", "SELECT COUNT(*) FROM KeltMP WHERE MP001 = 'planner'", 5},
+  };
+  for (const Check& c : checks) EXPECT_EQ(Count(c.sql), c.expected) << c.what;
+  // Every day of both factories up to the calendar's end is known.
+  std::string until = CalendarUntil(options);
+  EXPECT_EQ(until, std::to_string(core::DecodeDate(core::Date()).year + 2) + "1231");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM CMSMY WHERE MY002 = '" + until + "'"), 2);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM CMSMY WHERE MY002 LIKE '%1001' AND MY003 = 'Y'"), 0);
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_TRUE(std::ifstream(files.documentFolder + "/MAT0000" + std::to_string(i) + "_0001.txt"))
+        << i;
+}
+
 // Every stored value but the password hashes, whose salts are new on every run.
 std::string Digest(Database& db) {
   std::string text;

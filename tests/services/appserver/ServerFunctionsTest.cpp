@@ -59,8 +59,9 @@ TEST_F(ServerFunctionsTest, EveryMessageOfThePlanScreensHasAText) {
 
 TEST_F(ServerFunctionsTest, PhrasesOfTheUserComeInTheirOrder) {
   Variant phrases = server->Call("GetPhrases", {"planner"});
-  ASSERT_EQ(phrases.ElementCount(), 2);
+  ASSERT_EQ(phrases.ElementCount(), 5);
   EXPECT_EQ(phrases[0].AsString(), "请供应商尽快交货");
+  EXPECT_EQ(phrases[4].AsString(), "样品确认后再下单");
   EXPECT_EQ(server->Call("GetPhrases", {"nobody"}).ElementCount(), 0);
 }
 
@@ -232,7 +233,7 @@ TEST_F(ServerFunctionsTest, SimpleSqlRunsOneReadOnlyStatementWithPrefixesResolve
     EXPECT_THROW(Counter("SimpleSql", VarArrayOf({refused, "A", options.database, "N"})),
                  core::EDatabaseError)
         << refused;
-  EXPECT_EQ(Value("SELECT COUNT(*) FROM ADMMB").AsInteger(), 2);
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM ADMMB").AsInteger(), 6);
   // The attachment keys of a program: a table whose name is also a word of the language.
   db->Execute(
       "INSERT INTO ATTACH (CompanyID, Parent, KeyValues, FileName) VALUES ('DEMO', 'ORMANDX06', "
@@ -304,6 +305,35 @@ TEST_F(ServerFunctionsTest, WorkflowJobIsQueuedOnceAndItsHistoryComesAsXml) {
   EXPECT_NE(xml.find("<RecPersonId>admin</RecPersonId>"), std::string::npos);
   EXPECT_NE(xml.find("<RecPersonName>管理员</RecPersonName>"), std::string::npos);
   EXPECT_THROW(Counter("NoSuchFunction", VarArrayOf({})), core::EOleException);
+}
+
+TEST_F(ServerFunctionsTest, AttachmentsAndStatusChangesRefuseWhatTheyCannotStore) {
+  Variant key = VarArrayOf({"DEMO", "ORMANDX06", "M250101||MAT00001"});
+  auto add = [&](const std::string& file) {
+    return Counter("AttachAdd", VarArrayOf({"DEMO", "ORMANDX06", "M250101||MAT00001", file, ""}))
+        .AsInteger();
+  };
+  EXPECT_EQ(add("a.pdf"), 0);
+  EXPECT_EQ(add("a.pdf"), 1);
+  EXPECT_EQ(add(""), 2);
+  EXPECT_EQ(add(std::string(300, 'x')), 2);  // longer than the column
+  EXPECT_EQ(Counter("AttachList", key).ElementCount(), 1);
+  EXPECT_EQ(Counter("AttachRemove", VarArrayOf({"DEMO", "ORMANDX06", "M250101||MAT00001", "a.pdf"}))
+                .AsInteger(),
+            1);
+  EXPECT_EQ(Counter("AttachList", key).ElementCount(), 0);
+  // A program without document status, and keys that name no document.
+  EXPECT_EQ(
+      Counter("StatusTxn", VarArrayOf({"NOPROGRAM", "DO", VarArrayOf({"A"}), 1, "", "x"}))[1][1]
+          .AsString(),
+      "200131");
+  EXPECT_EQ(Counter("StatusTxn",
+                    VarArrayOf({"ORMANDX06", "DO", VarArrayOf({"NONE", "NONE"}), 1, "", "x"}))[1][1]
+                .AsString(),
+            "200133");
+  EXPECT_EQ(Counter("SendPager", VarArrayOf({"planner", "nobody", "DEMO", "ORMANDX06", "", "x"}))
+                .AsInteger(),
+            1);
 }
 
 }  // namespace
