@@ -17,7 +17,10 @@ namespace {
 const std::string kPercentMask;
 
 std::string Quoted(const std::string& text) {
-  return "'" + core::StringReplaceAll(text, "'", "''") + "'";
+  std::string quoted = "'";
+  quoted += core::StringReplaceAll(text, "'", "''");
+  quoted += '\'';
+  return quoted;
 }
 
 std::string DictionaryFile(const std::string& prefix, const std::string& language) {
@@ -33,7 +36,9 @@ bool OpenDictionary(db::TClientDataSet& rows, const std::string& file, const cha
   try {
     rows.LoadFromFile(win::ToNativePath(file));
     if (keyColumn) {
-      rows.SetFilter(std::string("UPPER(") + keyColumn + ") = " + Quoted(core::UpperCase(key)));
+      std::string filter = "UPPER(";
+      filter.append(keyColumn).append(") = ").append(Quoted(core::UpperCase(key)));
+      rows.SetFilter(filter);
       rows.SetFiltered(true);
     }
   } catch (const std::exception&) {

@@ -104,7 +104,7 @@ std::string GridViewFolder() {
 std::string GridViewSection(const db::TDataSet& dataSet, int index) {
   std::string section = dataSet.Name();
   if (index >= 0 && core::UpperCase(section).find("CDSBODY") != std::string::npos)
-    section += "_" + std::to_string(index);
+    section.append("_").append(std::to_string(index));
   return section;
 }
 

@@ -59,9 +59,12 @@ uint16_t EntryValue(std::string_view line, size_t lineNumber) {
   unsigned code = 0;
   for (size_t i = 1; i <= 4; ++i) {
     const int digit = HexValue(value[i]);
-    if (digit < 0)
-      Malformed(lineNumber,
-                "'" + std::string(value.substr(1, 4)) + "' is not a valid hexadecimal code");
+    if (digit < 0) {
+      std::string message = "'";
+      message += value.substr(1, 4);
+      message += "' is not a valid hexadecimal code";
+      Malformed(lineNumber, message);
+    }
     code = code << 4 | static_cast<unsigned>(digit);
   }
   return static_cast<uint16_t>(code);

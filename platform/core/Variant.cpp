@@ -276,7 +276,8 @@ PacketBlock::~PacketBlock() {
 const TextCell* PacketBlock::NewText(std::string_view text) {
   TextCell* cell = ::new (static_cast<void*>(texts_ + textsUsed_)) TextCell();
   cell->size = text.size();
-  std::memcpy(cell + 1, text.data(), text.size());
+  // The text lies in the bytes after its cell.
+  std::memcpy(reinterpret_cast<char*>(cell + 1), text.data(), text.size());
   textsUsed_ += TextCell::Footprint(text.size());
   return cell;
 }

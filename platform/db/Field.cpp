@@ -54,7 +54,7 @@ bool TryParseDateTime(const std::string& text, bool withTime, core::TDateTime& r
   if (values[0] < 0 || values[0] > 23 || values[1] < 0 || values[1] > 59 || values[2] < 0 ||
       values[2] > 59)
     return false;
-  result.value += core::EncodeTime(values[0], values[1], values[2], 0).value;
+  result = core::ComposeDateTime(result, core::EncodeTime(values[0], values[1], values[2], 0));
   return true;
 }
 
@@ -751,7 +751,8 @@ core::TDateTime TDateTimeField::AsDateTime() const {
 
 void TDateTimeField::SetAsDateTime(core::TDateTime value) {
   if (!std::isfinite(value.value)) DatabaseError("Invalid date for field '" + DisplayName() + "'");
-  double days = DataType() == TFieldType::Date ? std::floor(value.value) : value.value;
+  // The whole part is the day, before 1899-12-30 too: a date drops the time towards zero.
+  double days = DataType() == TFieldType::Date ? std::trunc(value.value) : value.value;
   WriteData([days](detail::RowStore& s, detail::RecId r, size_t c) { s.Set<double>(r, c, days); });
 }
 

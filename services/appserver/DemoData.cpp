@@ -227,7 +227,8 @@ class DemoBuilder {
       s.code = Numbered("S", i, 3);
       s.name = random_.Pick(places) + random_.Pick(trades);
       s.currency = i % 8 == 0 ? "USD" : (i % 13 == 0 ? "JPY" : "RMB");
-      s.taxType = s.currency == "RMB" ? (random_.Chance(70) ? "1" : "2") : "3";
+      char taxType = s.currency == "RMB" ? (random_.Chance(70) ? '1' : '2') : '3';
+      s.taxType = std::string(1, taxType);
       insert_.Insert("PURMA",
                      {s.code, s.name, s.name + "有限公司", s.currency, s.taxType,
                       s.currency == "RMB" ? 13.0 : 0.0, "联系人" + std::to_string(i),

@@ -115,7 +115,8 @@ std::string MatchSql(const DatasetDef& def, const Shape& shape, size_t next,
   std::string same = std::string(" ") + sameValue + " ";
   for (const auto& [i, real] : shape.compared) {
     const std::string& name = def.fields[i].name;
-    std::string p = "?" + std::to_string(next++);
+    std::string p = "?";
+    p += std::to_string(next++);
     if (real)
       sql += " AND (" + name + same + p + " OR ABS(" + name + " - " + p + ") < 1e-9)";
     else

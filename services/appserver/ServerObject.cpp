@@ -81,13 +81,18 @@ int AppServerObject::Connect(const core::Variant& args) {
               company = core::Trim(Text(args[low + 2])), database = core::Trim(Text(args[low + 3]));
   if (user.empty() || company.empty() || !IsPlainName(database)) return kConnectBadArguments;
   try {
-    auto db = OpenSqliteDatabase(config_.dataFolder + "/" + database + ".db", false);
+    auto db = OpenSqliteDatabase(config_.dataFolder + "/" + database + ".db", false,
+                                 config_.busyTimeoutMs);
     db->SetStatementLimits(config_.statementTimeLimitMs, config_.cancel);
     int result = Admit(*db, programId, user, company);
     if (result != kConnectAccepted) return result;
     db_ = std::move(db);
-  } catch (const DbError&) {
-    return kConnectUnknownDatabase;  // missing, or not a company database
+  } catch (const DbError& e) {
+    if (signIn_ && signIn_->log)
+      signIn_->log("client " + signIn_->peer + " refused: database " + database + ": " + e.what());
+    // Held too long by another connection is not the same as missing, or not a company
+    // database: the client may try again.
+    return e.Kind() == DbErrorKind::Busy ? kConnectDatabaseBusy : kConnectUnknownDatabase;
   }
   context_ = {company, database, user};
   functions_ = std::make_unique<ServerFunctions>(*db_, context_);

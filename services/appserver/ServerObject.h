@@ -14,6 +14,7 @@
 #include "services/appserver/ProviderDef.h"
 #include "services/appserver/Resolver.h"
 #include "services/appserver/ServerFunctions.h"
+#include "services/appserver/SqliteDatabase.h"
 
 namespace appserver {
 
@@ -25,6 +26,8 @@ struct ServerConfig {
   std::function<void()> beforeCommit;
   // How long one statement built from a client's text may run before it is stopped.
   int statementTimeLimitMs = 30000;
+  // How long a client's connection waits for a database another connection holds locked.
+  int busyTimeoutMs = kDefaultBusyTimeoutMs;
   // While it points to true, every statement built from a client's text stops at once (the
   // server program stopping).
   const std::atomic<bool>* cancel = nullptr;
@@ -49,6 +52,7 @@ enum ConnectResult : int {
   kConnectUnknownUser = 4,
   kConnectNoProgramRight = 5,
   kConnectWrongPassword = 6,
+  kConnectDatabaseBusy = 7,
 };
 
 class Provider;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <mutex>
 
 #include "platform/text/CodePage.h"
 
@@ -222,7 +223,7 @@ bool OnlyBlanksAndComments(sqlite3* db, const char* tail) {
 
 class SqliteDatabase : public Database {
  public:
-  SqliteDatabase(const std::string& path, bool create) {
+  SqliteDatabase(const std::string& path, bool create, int busyTimeoutMs) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -232,7 +233,7 @@ class SqliteDatabase : public Database {
       throw DbError(DbErrorKind::Other, "Cannot open database " + path + ": " + message);
     }
     try {
-      Configure(path);
+      Configure(path, busyTimeoutMs);
     } catch (...) {
       sqlite3_close_v2(db_);  // the destructor does not run for a constructor that throws
       throw;
@@ -335,9 +336,9 @@ class SqliteDatabase : public Database {
   }
 
  private:
-  void Configure(const std::string& path) {
+  void Configure(const std::string& path, int busyTimeoutMs) {
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 30000);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     for (int arguments : {2, 3})
@@ -347,7 +348,21 @@ class SqliteDatabase : public Database {
     sqlite3_progress_handler(db_, 1000, Progress, &guard_);
     // No value a reply could carry is larger than a frame; larger ones fail where they are made.
     sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, kLargestValue);
-    if (path != ":memory:") ExecuteScript("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    if (path == ":memory:") return;
+    UseWriteAheadLog();
+    ExecuteScript("PRAGMA synchronous=NORMAL;");
+  }
+
+  // The journal mode is kept in the file. Converting a database to write-ahead logging locks
+  // the whole file, and of two connections converting at once one fails at once (its lock
+  // cannot wait while it reads): so the connections of this process convert one at a time,
+  // and one that finds the database converted leaves it as it is.
+  void UseWriteAheadLog() {
+    static std::mutex converting;
+    std::lock_guard lock(converting);
+    QueryValue(*this, "SELECT COUNT(*) FROM sqlite_master");  // reads the header and the log
+    if (!core::SameText(core::VarToStr(QueryValue(*this, "PRAGMA journal_mode")), "wal"))
+      ExecuteScript("PRAGMA journal_mode=WAL;");
   }
 
   sqlite3* db_ = nullptr;
@@ -357,8 +372,9 @@ class SqliteDatabase : public Database {
 
 }  // namespace
 
-std::unique_ptr<Database> OpenSqliteDatabase(const std::string& path, bool create) {
-  return std::make_unique<SqliteDatabase>(path, create);
+std::unique_ptr<Database> OpenSqliteDatabase(const std::string& path, bool create,
+                                             int busyTimeoutMs) {
+  return std::make_unique<SqliteDatabase>(path, create, busyTimeoutMs);
 }
 
 }  // namespace appserver

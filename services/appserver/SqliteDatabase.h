@@ -9,8 +9,12 @@
 
 namespace appserver {
 
+constexpr int kDefaultBusyTimeoutMs = 30000;
+
 // Opens the database file at a native path, creating it when missing only if create is set;
 // ":memory:" gives a private in-memory database.
-std::unique_ptr<Database> OpenSqliteDatabase(const std::string& path, bool create = true);
+// busyTimeoutMs bounds the wait for a lock another connection holds.
+std::unique_ptr<Database> OpenSqliteDatabase(const std::string& path, bool create = true,
+                                             int busyTimeoutMs = kDefaultBusyTimeoutMs);
 
 }  // namespace appserver

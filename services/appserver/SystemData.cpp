@@ -52,8 +52,8 @@ std::vector<SystemValue> DefaultSystemValues(const std::string& companyTitle) {
   std::vector<SystemValue> values;
   for (int i = 1; i <= 60; ++i)
     values.push_back({std::string(i < 10 ? "SYS00" : "SYS0") + std::to_string(i), ""});
-  auto set = [&](int number, const char* value) {
-    values[static_cast<size_t>(number - 1)].value = value;
+  auto set = [&](int number, std::string value) {
+    values[static_cast<size_t>(number - 1)].value = std::move(value);
   };
   set(1, "1");    // date type: year, month, day
   set(2, "/");    // date separator

@@ -526,7 +526,7 @@ TEST_F(DataSetUtils, FilePropertiesAskTheShell) {
   WriteFile("D:\\App\\Ormandx06C.dll", "MZ");
 
   ShowFileProperties("D:\\App\\Ormandx06C.dll");
-  for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i)
+  for (int i = 0; i < 2000 && !std::filesystem::exists(record); ++i)  // at most 20 s
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   unsetenv("ORM_SHELL_OPEN");
   ASSERT_TRUE(std::filesystem::exists(record));

@@ -211,6 +211,33 @@ TEST(FieldTypes, BooleanDateAndBcdFieldsKeepTheirValues) {
   data->Post();
 }
 
+// Before 1899-12-30 the whole part of a date-time is still the day and the fraction still the
+// time of day: -1.25 is 1899-12-29 06:00.
+TEST(FieldTypes, DatesBeforeDayZeroKeepTheirDayAndTime) {
+  auto data = core::MakeOwned<TClientDataSet>(nullptr);
+  data->FieldDefs().Add("DAY", TFieldType::Date);
+  data->FieldDefs().Add("AT", TFieldType::DateTime);
+  data->CreateDataSet();
+  data->Append();
+  TField* day = data->FieldByName("DAY");
+  TField* at = data->FieldByName("AT");
+  struct Case {
+    const char* text;
+    double dateTime, date;
+  };
+  for (const Case& c :
+       {Case{"1899/12/29 06:00", -1.25, -1.0}, Case{"1899/12/28 18:00", -2.75, -2.0},
+        Case{"1899/12/30 06:00", 0.25, 0.0}, Case{"1899/12/31 12:00", 1.5, 1.0},
+        Case{"1800/01/01 00:00", core::EncodeDate(1800, 1, 1).value,
+             core::EncodeDate(1800, 1, 1).value}}) {
+    at->SetAsString(c.text);
+    EXPECT_DOUBLE_EQ(at->AsDateTime().value, c.dateTime) << c.text;
+    day->SetAsDateTime(core::TDateTime(c.dateTime));
+    EXPECT_DOUBLE_EQ(day->AsDateTime().value, c.date) << c.text;
+    EXPECT_EQ(day->AsString(), std::string(c.text).substr(0, 10)) << c.text;
+  }
+}
+
 TEST_F(FieldTest, CalculatedFieldsAreFilledByOnCalcFields) {
   items->Close();
   auto* total = new TFloatField(items.get());

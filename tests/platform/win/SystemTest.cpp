@@ -67,7 +67,9 @@ class ShellExecuteTest : public testing::Test {
     SetDriveFolder('D', folder_);
     // A fake opener that records its arguments, one per line.
     opener_ = folder_ + "/fake-opener";
-    std::ofstream(opener_) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.args\"\n";
+    // The arguments appear at once and whole: written aside, then moved into place.
+    std::ofstream(opener_) << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.tmp\" && "
+                              "mv \"$0.tmp\" \"$0.args\"\n";
     std::filesystem::permissions(opener_, std::filesystem::perms::owner_all);
     setenv("ORM_SHELL_OPEN", opener_.c_str(), 1);
   }
@@ -76,8 +78,9 @@ class ShellExecuteTest : public testing::Test {
     SetDriveFolder('D', "");
   }
 
+  // Waits for the opener, which runs on its own, at most 20 s even on a loaded machine.
   std::string RecordedArguments() {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       std::ifstream in(opener_ + ".args");
       std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       if (!all.empty()) return all;

@@ -66,6 +66,10 @@ struct PlanClient {
 
 class ClientDataSetTest : public AppServerTest {
  protected:
+  void TearDown() override {
+    server.reset();  // a running server holds the installation's database files open
+    AppServerTest::TearDown();
+  }
   std::unique_ptr<PlanClient> InProcessClient(const std::string& user, int packetRecords,
                                               const std::string& condition = "") {
     auto client = std::make_unique<PlanClient>();

@@ -28,10 +28,6 @@ class DecodeBudgetTest : public ServerProgramTest {
     ServerProgramTest::SetUp();
     Start();
   }
-  void TearDown() override {
-    server.reset();  // before its installation goes
-    ServerProgramTest::TearDown();
-  }
 };
 
 TEST_F(DecodeBudgetTest, FrameDecodingBeyondItsBudgetIsRefusedAndOtherClientsAreServed) {

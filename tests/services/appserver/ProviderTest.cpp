@@ -1,8 +1,11 @@
 // The server object's connection rules and the read side of provider "pvdMain".
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "platform/core/DateTime.h"
 #include "platform/midas/AppServer.h"
@@ -45,6 +48,37 @@ TEST_F(ConnectTest, AcceptsOnlyAUserOfTheCompanyWithRightsForTheProgram) {
     Variant args = VarArrayOf({c.program, c.user, c.company, c.database, "True"});
     EXPECT_EQ(server.Call("Connect", {Arg::ByRef(args)}).AsInteger(), c.expected)
         << c.program << " " << c.user << " " << c.company << " " << c.database;
+  }
+}
+
+TEST_F(ConnectTest, DatabaseHeldByAnotherConnectionIsBusyNotUnknown) {
+  config.busyTimeoutMs = 50;
+  auto holder = OpenDatabase();
+  holder->ExecuteScript("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;");
+  Variant args = VarArrayOf({"ORMANDX06", "planner", "DEMO", "ORMDEMO", "True"});
+  AppServerObject server(config);
+  EXPECT_EQ(server.Call("Connect", {Arg::ByRef(args)}).AsInteger(), kConnectDatabaseBusy);
+  EXPECT_THROW(server.Call("SvrData"), core::EOleException);
+  holder.reset();
+  EXPECT_EQ(server.Call("Connect", {Arg::ByRef(args)}).AsInteger(), kConnectAccepted);
+}
+
+// The installation's database comes with a rollback journal; clients that connect at the same
+// moment all switch it to write-ahead logging, and every one of them is accepted.
+TEST_F(ConnectTest, ClientsConnectingAtOnceToAFreshDatabaseAreAllAccepted) {
+  const int clients = 8;
+  for (int round = 0; round < 100; ++round) {
+    OpenDatabase()->ExecuteScript("PRAGMA journal_mode=DELETE;");
+    std::vector<std::future<int>> connects;
+    std::atomic<int> waiting{clients};
+    for (int c = 0; c < clients; ++c)
+      connects.push_back(std::async(std::launch::async, [&] {
+        AppServerObject server(config);
+        Variant args = VarArrayOf({"ORMANDX06", "planner", "DEMO", "ORMDEMO", "True"});
+        for (--waiting; waiting > 0;) std::this_thread::yield();  // all start together
+        return server.Call("Connect", {Arg::ByRef(args)}).AsInteger();
+      }));
+    for (auto& connect : connects) ASSERT_EQ(connect.get(), kConnectAccepted) << "round " << round;
   }
 }
 

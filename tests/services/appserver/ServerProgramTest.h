@@ -14,6 +14,12 @@ class ServerProgramTest : public AppServerTest {
     secret = midas::ReadSecretFile(files.secretFile);
     logFile = options.folder + "/server.log";
   }
+  // The server stops before its installation is removed: a running server still holds the
+  // database and its write-ahead files open.
+  void TearDown() override {
+    server.reset();
+    AppServerTest::TearDown();
+  }
   void Start(std::vector<std::string> extra = {}) {
     server = std::make_unique<ServerProcess>(files.serverProfile, logFile, std::move(extra));
   }
@@ -40,7 +46,8 @@ class ServerProgramTest : public AppServerTest {
   // A client that Connect accepted.
   core::DispatchPtr Client(const std::string& user = "planner") {
     core::DispatchPtr remote;
-    EXPECT_EQ(ConnectOver(remote, user, SocketOf(user)), kConnectAccepted) << user;
+    EXPECT_EQ(ConnectOver(remote, user, SocketOf(user)), kConnectAccepted) << user << "\n"
+                                                                           << server->Log();
     return remote;
   }
 
