@@ -1,7 +1,19 @@
-# orm_library(NAME SOURCES ... DEPS ...): one static library per layer.
+# orm_library(NAME [STATIC] SOURCES ... DEPS ...): one library per layer. Layers are shared
+# libraries, so that the shell, the work manager and a module library loaded at run time share
+# one copy of the platform's registries and application object; they are all put in one
+# folder whose libraries find each other by their own location. STATIC is for test support
+# that carries the test framework, which must exist once per test program.
 function(orm_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${A_SOURCES})
+  cmake_parse_arguments(A "STATIC" "" "SOURCES;DEPS" ${ARGN})
+  if(A_STATIC)
+    add_library(${name} STATIC ${A_SOURCES})
+  else()
+    add_library(${name} SHARED ${A_SOURCES})
+    set_target_properties(${name} PROPERTIES
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
+      BUILD_RPATH "$ORIGIN"
+      INSTALL_RPATH "$ORIGIN")
+  endif()
   target_link_libraries(${name} PUBLIC ${A_DEPS})
 endfunction()
 

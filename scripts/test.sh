@@ -19,3 +19,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+# The application server's engine-neutral tests once more, on a PostgreSQL cluster of their own.
+scripts/with-postgres.sh ctest --test-dir build-test --output-on-failure -j "$jobs" \
+  -R 'appserver_(sql|provider|apply|functions|paging|demo|socket|client)_test'

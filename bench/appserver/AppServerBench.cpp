@@ -1,5 +1,6 @@
 // Application server throughput, each against an anchor measured in the same loop:
-//   fetching every item with its lines and splits (in-process and through the socket) against
+//   fetching every item with its lines and splits (in-process, through the socket to a server
+//   in the same process and to the server program) against
 //   plain sqlite3 reading the same rows with the provider's own joins, run interleaved with
 //   the fetch; applying a delta of 1,000 and 10,000 lines of real documents against plain
 //   sqlite3 doing the resolver's work (the master check, the same UPDATE with the same WHERE
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "bench/appserver/BenchClient.h"
 #include "platform/midas/AppServer.h"
 #include "platform/midas/SocketConnection.h"
 #include "services/appserver/DemoData.h"
@@ -32,6 +34,8 @@ using core::Arg;
 using core::VarArrayOf;
 using core::Variant;
 using Clock = std::chrono::steady_clock;
+using appserver::bench::Fetch;
+using appserver::bench::FieldIndex;
 
 struct Installation {
   appserver::DemoOptions options;
@@ -84,20 +88,6 @@ core::DispatchPtr OverSocket(const std::string& user = "planner", int port = 0) 
   options.secret = Demo().secret;
   options.password = midas::ReadSecretFile(appserver::DemoPasswordFile(Demo().files, user));
   return Connect(midas::SocketChannel::Open(options)->AppServer(), user);
-}
-
-Variant Fetch(core::Dispatch& server, int count, int options, int& recs) {
-  Variant out, params, owner;
-  Variant packet = server.Call("AS_GetRecords", {"pvdMain", count, Arg::ByRef(out), options, "",
-                                                 Arg::ByRef(params), Arg::ByRef(owner)});
-  recs = out.AsInteger();
-  return packet;
-}
-
-int FieldIndex(const Variant& meta, const char* name) {
-  for (int i = 0; i < meta.ElementCount(); ++i)
-    if (meta[i][0].AsString() == name) return i;
-  return -1;
 }
 
 // Fetches every item in packets of packetSize (at most `packets` of them); returns the number
@@ -217,6 +207,12 @@ void BM_FetchItemsWithLinesInProcess(benchmark::State& state) {
 }
 void BM_FetchItemsWithLinesThroughTheSocket(benchmark::State& state) {
   FetchBenchmark(state, OverSocket());
+}
+// The same through the socket to the server program, a process of its own as in use: the
+// client's and the server's allocations and caches do not share one process.
+void BM_FetchItemsWithLinesFromTheServerProgram(benchmark::State& state) {
+  appserver::testing::ServerProcess program(Demo().files.serverProfile, "/dev/null");
+  FetchBenchmark(state, OverSocket("planner", program.Port()));
 }
 
 // The first packet after a reset, and a packet deep into the query (continuing after 90% of
@@ -534,6 +530,10 @@ BENCHMARK(BM_FetchItemsWithLinesInProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_FetchItemsWithLinesThroughTheSocket)
+    ->Iterations(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_FetchItemsWithLinesFromTheServerProgram)
     ->Iterations(4)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

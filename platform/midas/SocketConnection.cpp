@@ -173,12 +173,9 @@ void SocketChannel::Send(const core::Variant& value) {
 
 core::Variant SocketChannel::Receive(int timeoutMs) {
   Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  char buffer[65536];
   for (;;) {
-    std::optional<std::string> payload;
     try {
-      payload = reader_.Next();
-      if (payload) return DecodePayload(*payload);
+      if (std::optional<std::string_view> payload = reader_.Next()) return DecodePayload(*payload);
     } catch (const EFrameError& e) {
       Close();
       throw ESocketError(std::string("The application server sent a bad frame: ") + e.what());
@@ -190,13 +187,15 @@ core::Variant SocketChannel::Receive(int timeoutMs) {
         throw ESocketError("The application server did not answer in time");
       }
     }
-    ssize_t n = recv(fd_, buffer, std::min(sizeof buffer, reader_.Missing()), 0);
+    // Straight into the frame's place, as much of the frame as has arrived.
+    size_t missing = reader_.Missing();
+    ssize_t n = recv(fd_, reader_.Space(missing), missing, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       Close();
       throw ESocketError("The connection to the application server was closed");
     }
-    reader_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    reader_.Commit(static_cast<size_t>(n));
   }
 }
 

@@ -4,6 +4,8 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "platform/core/Strings.h"
@@ -27,42 +29,80 @@ std::string Hex(const unsigned char* bytes, size_t count) {
 }  // namespace
 
 std::string EncodeFrame(const core::Variant& value) {
-  std::string frame(4, '\0');
+  std::string frame;
+  EncodeFrameInto(frame, value);
+  return frame;
+}
+
+void EncodeFrameInto(std::string& frame, const core::Variant& value) {
+  frame.assign(4, '\0');
   core::AppendVariant(frame, value);
   size_t length = frame.size() - 4;
   if (length > 0xffffffffu)
     throw EFrameError("A frame of " + std::to_string(length) + " bytes cannot be sent");
   for (int i = 0; i < 4; ++i)
     frame[static_cast<size_t>(i)] = static_cast<char>((length >> (24 - 8 * i)) & 0xff);
-  return frame;
 }
 
-std::optional<std::string> FrameReader::Next() {
-  size_t available = buffer_.size() - start_;
+namespace {
+
+size_t AnnouncedLength(const char* header) {
+  const auto* p = reinterpret_cast<const unsigned char*>(header);
+  return (size_t{p[0]} << 24) | (size_t{p[1]} << 16) | (size_t{p[2]} << 8) | size_t{p[3]};
+}
+
+}  // namespace
+
+void FrameReader::Feed(std::string_view bytes) {
+  if (bytes.empty()) return;  // an empty buffer has no memory to copy into
+  std::memcpy(Space(bytes.size()), bytes.data(), bytes.size());
+  Commit(bytes.size());
+}
+
+// Moves the bytes not yet handed out to the front, and lets a large buffer go when it is empty.
+void FrameReader::Compact() {
+  if (start_ == end_) {
+    start_ = end_ = 0;
+    if (capacity_ > kKeptFrameBuffer) {
+      buffer_.reset();
+      capacity_ = 0;
+    }
+  } else if (start_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+  }
+}
+
+char* FrameReader::Space(size_t count) {
+  Compact();
+  if (capacity_ - end_ < count) {
+    size_t capacity = std::max({end_ + count, 2 * capacity_, size_t{4096}});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (end_) std::memcpy(grown.get(), buffer_.get(), end_);
+    buffer_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  return buffer_.get() + end_;
+}
+
+std::optional<std::string_view> FrameReader::Next() {
+  size_t available = end_ - start_;
   if (available < 4) return std::nullopt;
-  const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data() + start_);
-  size_t length = (size_t{p[0]} << 24) | (size_t{p[1]} << 16) | (size_t{p[2]} << 8) | size_t{p[3]};
+  size_t length = AnnouncedLength(buffer_.get() + start_);
   if (length > maxFrame_)
     throw EFrameError("a frame of " + std::to_string(length) + " bytes exceeds the limit of " +
                       std::to_string(maxFrame_));
   if (available < 4 + length) return std::nullopt;
-  std::string payload = buffer_.substr(start_ + 4, length);
+  std::string_view payload(buffer_.get() + start_ + 4, length);
   start_ += 4 + length;
-  if (start_ == buffer_.size()) {
-    buffer_.clear();
-    start_ = 0;
-  } else if (start_ > 65536 && start_ > buffer_.size() / 2) {
-    buffer_.erase(0, start_);
-    start_ = 0;
-  }
   return payload;
 }
 
 size_t FrameReader::Missing() const {
-  size_t available = buffer_.size() - start_;
+  size_t available = end_ - start_;
   if (available < 4) return 4 - available;
-  const auto* p = reinterpret_cast<const unsigned char*>(buffer_.data() + start_);
-  size_t length = (size_t{p[0]} << 24) | (size_t{p[1]} << 16) | (size_t{p[2]} << 8) | size_t{p[3]};
+  size_t length = AnnouncedLength(buffer_.get() + start_);
   size_t needed = 4 + std::min(length, maxFrame_ + 1);
   return needed > available ? needed - available : 1;
 }

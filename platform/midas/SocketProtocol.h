@@ -16,6 +16,7 @@
 //        or [1, exceptionClass, message]
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,9 @@ inline constexpr const char* kServerProof = "ORMOK1";
 inline constexpr const char* kDenied = "ORMDENY";
 inline constexpr size_t kDefaultMaxFrame = 64u * 1024 * 1024;
 inline constexpr size_t kOpeningMaxFrame = 4096;  // frames before the peer proved the secret
+// Frame buffers up to this size are kept from one frame to the next; larger ones are given
+// back once their frame is done.
+inline constexpr size_t kKeptFrameBuffer = 4u * 1024 * 1024;
 
 class EFrameError : public core::Exception {
  public:
@@ -39,23 +43,34 @@ class EFrameError : public core::Exception {
 };
 
 std::string EncodeFrame(const core::Variant& value);
+// Encodes a frame into `frame`, replacing what it held: a buffer kept between frames keeps
+// its memory, so large answers are not written into fresh pages every time.
+void EncodeFrameInto(std::string& frame, const core::Variant& value);
 
-// Collects bytes from a stream and cuts them into frames.
+// Collects bytes from a stream and cuts them into frames. The bytes are read straight into
+// the reader's buffer (Space, then Commit) and the payloads are handed out in place.
 class FrameReader {
  public:
   explicit FrameReader(size_t maxFrame = kDefaultMaxFrame) : maxFrame_(maxFrame) {}
-  void Feed(std::string_view bytes) { buffer_.append(bytes); }
+  void Feed(std::string_view bytes);
   void SetLimit(size_t maxFrame) { maxFrame_ = maxFrame; }
-  // The next complete frame's payload; raises EFrameError when the announced length is
-  // above the limit.
-  std::optional<std::string> Next();
+  // Room for `count` more bytes at the end of the buffer; Commit(n) takes the first n of them.
+  char* Space(size_t count);
+  void Commit(size_t count) { end_ += count; }
+  // The next complete frame's payload, valid until the next call of any other member; raises
+  // EFrameError when the announced length is above the limit.
+  std::optional<std::string_view> Next();
   // Bytes still needed before the current frame is complete (at least 1).
   size_t Missing() const;
 
  private:
+  void Compact();
+
   size_t maxFrame_;
-  std::string buffer_;
-  size_t start_ = 0;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;
+  size_t start_ = 0;  // the first byte not yet handed out
+  size_t end_ = 0;    // the end of the bytes read
 };
 
 // A frame's payload decoded within the budget of frames under the limit (see

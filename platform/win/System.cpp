@@ -1,7 +1,6 @@
 #include "platform/win/System.h"
 
 #include <dlfcn.h>
-#include <link.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -93,19 +92,28 @@ std::string ProgramFileName() {
 }
 
 std::string ModuleFileName() {
+  // The platform is a shared library of its own, so the code that asks cannot tell which
+  // library it was loaded with: the loader records the module library's file.
   if (!ModuleFileOverride().empty()) return ModuleFileOverride();
-  // The file this code was loaded from: the module library when it is linked into one.
-  // The main program's link map has an empty name; a library's names its file.
-  Dl_info info{};
-  link_map* map = nullptr;
-  if (::dladdr1(reinterpret_cast<void*>(&ModuleFileName), &info, reinterpret_cast<void**>(&map),
-                RTLD_DL_LINKMAP) &&
-      map && map->l_name && map->l_name[0] != '\0')
-    return map->l_name;
   return ProgramFileName();
 }
 
 void SetModuleFileName(const std::string& path) { ModuleFileOverride() = path; }
+
+void* LoadModuleLibrary(const std::string& path, std::string& error) {
+  void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = ::dlerror();
+    error = why ? why : "cannot load " + path;
+    return nullptr;
+  }
+  SetModuleFileName(path);
+  return library;
+}
+
+void* GetModuleProc(void* library, const std::string& name) {
+  return library ? ::dlsym(library, name.c_str()) : nullptr;
+}
 
 bool ShellExecute(const std::string& verb, const std::string& windowsPath) {
   bool open = core::SameText(verb, "open");

@@ -18,6 +18,10 @@ void SetAnsiCodePage(int codePage);
 std::string ProgramFileName();
 std::string ModuleFileName();
 void SetModuleFileName(const std::string& path);  // the library loader records it
+// Loads a module library and records its file as ModuleFileName; null (with the reason in
+// `error`) when it cannot be loaded. GetModuleProc finds an exported function by name.
+void* LoadModuleLibrary(const std::string& path, std::string& error);
+void* GetModuleProc(void* library, const std::string& name);
 // Shell verbs "open" and "properties" on a file: runs the desktop's opener (xdg-open, or the
 // program ORM_SHELL_OPEN names) without a shell, so the file name cannot change the command;
 // "open" opens the file, "properties" opens the folder that holds it (the desktop has no

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "common/HarrowIni.h"
 #include "platform/core/DateTime.h"
 #include "platform/midas/SocketProtocol.h"
 #include "services/appserver/Passwords.h"
@@ -562,13 +563,21 @@ void SetDemoPasswords(Database& db, const DemoInstallation& files) {
   }
 }
 
+std::string DatabaseSettings(const DemoOptions& options) {
+  if (!options.postgres) return "MainDBType=SQLITE\nMainDBName=" + options.database + "\n";
+  const PostgresSettings& pg = *options.postgres;
+  return "MainDBType=POSTGRESQL\nMainDBHost=" + pg.host + "\nMainDBPort=" + pg.port +
+         "\nMainDBName=" + options.database + "\nPostgresDatabase=" + pg.database +
+         "\nMainUserName=" + pg.user + "\nXXXXXX=" + EncodeSQLSa(pg.password) + "\n";
+}
+
 void WriteProfiles(const DemoOptions& options, const DemoInstallation& files) {
   std::string port = std::to_string(options.port);
   WriteText(files.serverProfile,
             "[ProductVersion]\nVersion=1.0\n\n[CodePage]\nUICodePage=936\nDBCodePage=936\n\n"
-            "[DBE Setting]\nMainDBType=SQLITE\nMainDBName=" +
-                options.database +
-                "\n\n"
+            "[DBE Setting]\n" +
+                DatabaseSettings(options) +
+                "\n"
                 "[AppServer]\n"
                 "; One <database>.db file per company database in this folder.\n"
                 "DataFolder=" +
@@ -653,17 +662,27 @@ DemoInstallation CreateDemoInstallation(const DemoOptions& options) {
   fs::create_directories(fs::path(files.databaseFile).parent_path());
   fs::create_directories(files.clientFolder);
 
-  std::string building = files.databaseFile + ".building";
-  fs::remove(building);
-  {
-    auto db = OpenSqliteDatabase(building);
+  if (options.postgres) {
+    // One transaction: a run that fails leaves the previous tables.
+    auto db = OpenPostgresDatabase(*options.postgres, options.database);
+    Transaction tx(*db);
+    ResetCompanyDatabase(*db);
     DemoBuilder(*db, options).Build();
     SetDemoPasswords(*db, files);
-    db->ExecuteScript("PRAGMA journal_mode=DELETE;");
+    tx.Commit();
+  } else {
+    std::string building = files.databaseFile + ".building";
+    fs::remove(building);
+    {
+      auto db = OpenSqliteDatabase(building);
+      DemoBuilder(*db, options).Build();
+      SetDemoPasswords(*db, files);
+      db->ExecuteScript("PRAGMA journal_mode=DELETE;");
+    }
+    // The old database's log files must not meet the new database.
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(files.databaseFile + suffix);
+    fs::rename(building, files.databaseFile);
   }
-  // The old database's log files must not meet the new database.
-  for (const char* suffix : {"-wal", "-shm", "-journal"}) fs::remove(files.databaseFile + suffix);
-  fs::rename(building, files.databaseFile);
 
   WriteDocuments(files.documentFolder);
   EnsureSecret(files.secretFile);

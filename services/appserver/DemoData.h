@@ -4,7 +4,10 @@
 // the module at them. The same options (and, without a calendar end, the same year) always
 // give the same installation.
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "services/appserver/PostgresDatabase.h"
 
 namespace appserver {
 
@@ -20,6 +23,8 @@ struct DemoOptions {
   // The factory calendar reaches at least this day ("YYYYMMDD"); empty: 31 December two
   // years after the current year, so that purchase dates reckoned from today find it.
   std::string calendarUntil;
+  // Set: the company database is built on this PostgreSQL server (its tables replaced).
+  std::optional<PostgresSettings> postgres;
 };
 
 // The last calendar day the options ask for.

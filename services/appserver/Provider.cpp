@@ -224,7 +224,12 @@ struct Provider::Level {
 
   void CreateMastersTable(Database& db) {
     std::string columns = "pos INTEGER PRIMARY KEY";
-    for (size_t k = 0; k < joinLinks; ++k) columns += ", k" + std::to_string(k + 1);
+    const TableDef* table = FindSchemaTable(def->table);
+    for (size_t k = 0; k < joinLinks; ++k) {
+      const ColumnDef* link = table ? table->Find(def->link[k]) : nullptr;
+      columns +=
+          ", k" + std::to_string(k + 1) + " " + ColumnSqlType(link ? link->type : ColumnType::Text);
+    }
     db.ExecuteScript("CREATE TEMP TABLE IF NOT EXISTS " + MastersTable() + " (" + columns + ")");
     mastersCreated = true;
   }

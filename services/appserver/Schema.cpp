@@ -129,21 +129,12 @@ std::vector<TableDef> BuildTables() {
   };
 }
 
-const char* SqlType(ColumnType type) {
-  switch (type) {
-    case ColumnType::Real: return "REAL";
-    case ColumnType::Integer: return "INTEGER";
-    case ColumnType::Text: break;
-  }
-  return "TEXT";
-}
-
 std::string CreateTableSql(const TableDef& t) {
   std::string sql = "CREATE TABLE IF NOT EXISTS " + t.name + " (";
   for (const ColumnDef& c : t.columns) {
     bool inKey = false;
     for (const std::string& k : t.key) inKey = inKey || core::SameText(k, c.name);
-    sql += c.name + " " + SqlType(c.type);
+    sql += c.name + " " + ColumnSqlType(c.type);
     if (inKey) sql += " NOT NULL";
     sql += ", ";
   }
@@ -153,6 +144,15 @@ std::string CreateTableSql(const TableDef& t) {
 }
 
 }  // namespace
+
+const char* ColumnSqlType(ColumnType type) {
+  switch (type) {
+    case ColumnType::Real: return "DOUBLE PRECISION";
+    case ColumnType::Integer: return "INTEGER";
+    case ColumnType::Text: break;
+  }
+  return "TEXT";
+}
 
 const ColumnDef* TableDef::Find(std::string_view column) const {
   for (const ColumnDef& c : columns)

@@ -28,6 +28,8 @@ struct TableDef {
 };
 
 // The audit columns every business table carries, in table order.
+// The column type as both database engines spell it.
+const char* ColumnSqlType(ColumnType type);
 const std::vector<ColumnDef>& AuditColumns();
 bool IsAuditColumn(std::string_view name);
 

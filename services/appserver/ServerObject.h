@@ -11,6 +11,7 @@
 
 #include "platform/core/Dispatch.h"
 #include "services/appserver/Database.h"
+#include "services/appserver/PostgresDatabase.h"
 #include "services/appserver/ProviderDef.h"
 #include "services/appserver/Resolver.h"
 #include "services/appserver/ServerFunctions.h"
@@ -22,6 +23,8 @@ inline constexpr const char* kServerClassName = "Quarnel.Class1";
 
 struct ServerConfig {
   std::string dataFolder;  // native folder holding one "<database>.db" per company database
+  // Set: the company databases are on this PostgreSQL server instead.
+  std::optional<PostgresSettings> postgres;
   // Runs inside every save's transaction just before it commits (fault injection).
   std::function<void()> beforeCommit;
   // How long one statement built from a client's text may run before it is stopped.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/HarrowIni.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
@@ -22,6 +23,29 @@ int PortSetting(const win::IniFile& ini, const std::string& profilePath) {
   return port;
 }
 
+// "DBE Setting": MainDBType=POSTGRESQL puts the company databases on a PostgreSQL server:
+// MainDBHost (a host or the server's socket folder), MainDBPort, MainDBName (the company
+// database clients ask for; empty: any), PostgresDatabase (the database that holds it;
+// empty: the company database's name in lower case), MainUserName and the scrambled
+// password XXXXXX.
+std::optional<PostgresSettings> PostgresSetting(const win::IniFile& ini,
+                                                const std::string& profilePath) {
+  const char* const db = "DBE Setting";
+  std::string type = ini.ReadString(db, "MainDBType", "SQLITE");
+  if (core::SameText(type, "SQLITE")) return std::nullopt;
+  if (!core::SameText(type, "POSTGRESQL"))
+    throw core::Exception("MainDBType=" + type + " in " + profilePath +
+                          " is not a database this server runs on (SQLITE or POSTGRESQL)");
+  PostgresSettings settings;
+  settings.host = ini.ReadString(db, "MainDBHost", "");
+  settings.port = ini.ReadString(db, "MainDBPort", "");
+  settings.serves = ini.ReadString(db, "MainDBName", "");
+  settings.database = ini.ReadString(db, "PostgresDatabase", "");
+  settings.user = ini.ReadString(db, "MainUserName", "");
+  settings.password = DecodeSQLSa(ini.ReadString(db, "XXXXXX", ""));
+  return settings;
+}
+
 }  // namespace
 
 ServerProfile ReadServerProfile(const std::string& profilePath) {
@@ -34,6 +58,7 @@ ServerProfile ReadServerProfile(const std::string& profilePath) {
       data.empty() ? (fs::path(folder) / "Data").string() : win::ToNativePath(data);
   while (profile.config.dataFolder.size() > 1 && profile.config.dataFolder.back() == '/')
     profile.config.dataFolder.pop_back();
+  profile.config.postgres = PostgresSetting(ini, profilePath);
   profile.listen.address = ini.ReadString("AppServer", "ListenAddress", "127.0.0.1");
   profile.listen.port = PortSetting(ini, profilePath);
   int maxFrame =

@@ -6,7 +6,8 @@
 // MaxClients, OpeningSeconds (how long a new connection may take to prove the secret;
 // default 10), SendSeconds (how long a client may take to receive one answer; default 30),
 // StatementSeconds (how long a statement built from a client's text may run;
-// default 30).
+// default 30). Section "DBE Setting": MainDBType SQLITE (the default) or POSTGRESQL with its
+// connection settings (see ServerConfig::postgres).
 #include <string>
 #include <vector>
 

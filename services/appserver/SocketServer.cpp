@@ -75,20 +75,25 @@ core::Variant Answer(AppServerObject& session, const midas::CallRequest& call) {
 
 }  // namespace
 
-std::string AnswerFrame(AppServerObject& session, std::string_view payload, size_t maxFrame) {
+core::Variant AnswerFrame(AppServerObject& session, std::string_view payload, std::string& frame,
+                          size_t maxFrame) {
   midas::CallRequest call = midas::ParseCallRequest(midas::DecodePayload(payload, maxFrame));
-  std::string frame;
+  core::Variant reply = Answer(session, call);
   try {
-    frame = midas::EncodeFrame(Answer(session, call));
+    midas::EncodeFrameInto(frame, reply);
   } catch (const core::Exception& e) {
-    return midas::EncodeFrame(core::VarArrayOf(
-        {1, "EOleException", std::string("The answer cannot be sent: ") + e.what()}));
+    reply = core::VarArrayOf(
+        {1, "EOleException", std::string("The answer cannot be sent: ") + e.what()});
+    midas::EncodeFrameInto(frame, reply);
+    return reply;
   }
-  if (frame.size() - 4 <= maxFrame) return frame;
-  return midas::EncodeFrame(core::VarArrayOf(
-      {1, "EOleException",
-       "The answer cannot be sent: its " + std::to_string(frame.size() - 4) +
-           " bytes are more than the frame limit of " + std::to_string(maxFrame) + " bytes"}));
+  if (frame.size() - 4 <= maxFrame) return reply;
+  reply = core::VarArrayOf({1, "EOleException",
+                            "The answer cannot be sent: its " + std::to_string(frame.size() - 4) +
+                                " bytes are more than the frame limit of " +
+                                std::to_string(maxFrame) + " bytes"});
+  midas::EncodeFrameInto(frame, reply);
+  return reply;
 }
 
 struct SocketServer::Client {
@@ -237,9 +242,8 @@ namespace {
 
 // Waits for the next frame of a client; nothing when the server stops, the client leaves or
 // the deadline passes (Clock::time_point::max(): none).
-std::optional<std::string> ReadFrame(int fd, int stopFd, midas::FrameReader& reader,
-                                     Clock::time_point deadline, bool& timedOut) {
-  char buffer[65536];
+std::optional<std::string_view> ReadFrame(int fd, int stopFd, midas::FrameReader& reader,
+                                          Clock::time_point deadline, bool& timedOut) {
   timedOut = false;
   for (;;) {
     if (auto payload = reader.Next()) return payload;
@@ -251,10 +255,11 @@ std::optional<std::string> ReadFrame(int fd, int stopFd, midas::FrameReader& rea
       return std::nullopt;
     }
     if (ready < 0 || fds[1].revents) return std::nullopt;
-    ssize_t n = recv(fd, buffer, std::min(sizeof buffer, reader.Missing()), 0);
+    size_t missing = reader.Missing();
+    ssize_t n = recv(fd, reader.Space(missing), missing, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::nullopt;
-    reader.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    reader.Commit(static_cast<size_t>(n));
   }
 }
 
@@ -287,7 +292,7 @@ bool SocketServer::Authenticate(Client& client) {
   std::string serverNonce = midas::RandomHex(32);
   if (!send(core::VarArrayOf({midas::kServerHello, serverNonce}))) return false;
   bool timedOut = false;
-  std::optional<std::string> frame =
+  std::optional<std::string_view> frame =
       ReadFrame(client.fd, stopPipe_[0], client.reader, client.openDeadline, timedOut);
   if (!frame) {
     log_("client " + client.peer +
@@ -345,15 +350,19 @@ void SocketServer::Serve(std::shared_ptr<Client> client) {
       log_("client " + client->peer + " connected");
       AppServerObject session(config_, SignIn{std::move(client->password), client->peer, log_});
       bool timedOut = false;
+      std::string answer;  // kept from one answer to the next
       while (auto frame = ReadFrame(client->fd, stopPipe_[0], client->reader,
                                     Clock::time_point::max(), timedOut)) {
+        // The reply is released only after its frame went out: freeing a large packet then
+        // overlaps with the client reading it.
+        core::Variant reply = AnswerFrame(session, *frame, answer, settings_.maxFrame);
         Clock::time_point deadline =
             Clock::now() + std::chrono::milliseconds(settings_.sendTimeoutMs);
-        if (!SendBytes(client->fd, stopPipe_[0], AnswerFrame(session, *frame, settings_.maxFrame),
-                       deadline)) {
+        if (!SendBytes(client->fd, stopPipe_[0], answer, deadline)) {
           if (!stopping_) log_("client " + client->peer + " closed: it did not take its answer");
           break;
         }
+        if (answer.capacity() > midas::kKeptFrameBuffer) answer = std::string();
       }
       log_("client " + client->peer + " disconnected");
     }

@@ -31,11 +31,12 @@ struct ListenSettings {
   int sendTimeoutMs = 30000;  // for one reply to a client that does not read
 };
 
-// The encoded reply frame to one call frame's payload on a client's server object; an
-// answer larger than maxFrame is replaced by an error. Raises midas::EFrameError when the
-// payload is not a call, which ends that client's connection.
-std::string AnswerFrame(AppServerObject& session, std::string_view payload,
-                        size_t maxFrame = midas::kDefaultMaxFrame);
+// Encodes into `frame` the reply frame to one call frame's payload on a client's server
+// object and returns the reply, for the caller to release once the frame is sent; an answer
+// larger than maxFrame is replaced by an error. Raises midas::EFrameError when the payload is
+// not a call, which ends that client's connection.
+core::Variant AnswerFrame(AppServerObject& session, std::string_view payload, std::string& frame,
+                          size_t maxFrame = midas::kDefaultMaxFrame);
 
 class SocketServer {
  public:

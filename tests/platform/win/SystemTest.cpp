@@ -48,10 +48,14 @@ TEST(System, AnsiCodePageIsASettingWithDefault936) {
 
 TEST(System, ProgramAndModuleFileNames) {
   EXPECT_EQ(std::filesystem::path(ProgramFileName()).filename(), "win_tests");
-  EXPECT_EQ(ModuleFileName(), ProgramFileName());  // linked statically into the program
-  void* probe = dlopen(WIN_MODULE_PROBE, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_TRUE(probe) << dlerror();
-  auto moduleName = reinterpret_cast<const char* (*)()>(dlsym(probe, "ProbeModuleFileName"));
+  EXPECT_EQ(ModuleFileName(), ProgramFileName());  // no module library loaded
+  std::string error;
+  EXPECT_FALSE(LoadModuleLibrary("/nonexistent/Missing06C.so", error));
+  EXPECT_FALSE(error.empty());
+  void* probe = LoadModuleLibrary(WIN_MODULE_PROBE, error);
+  ASSERT_TRUE(probe) << error;
+  auto moduleName =
+      reinterpret_cast<const char* (*)()>(GetModuleProc(probe, "ProbeModuleFileName"));
   ASSERT_TRUE(moduleName);
   EXPECT_EQ(std::string(moduleName()), WIN_MODULE_PROBE);  // the library, not the program
   dlclose(probe);

@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "services/appserver/DemoData.h"
+#include "services/appserver/PostgresDatabase.h"
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
 
@@ -26,6 +28,75 @@ inline std::string ScratchFolder(const std::string& name) {
   return folder.string();
 }
 
+// ORM_TEST_ENGINE=postgres runs the tests on the PostgreSQL cluster that ORM_PG_HOST,
+// ORM_PG_PORT and ORM_PG_USER name (scripts/with-postgres.sh starts one); else on SQLite.
+inline bool TestsOnPostgres() {
+  const char* engine = std::getenv("ORM_TEST_ENGINE");
+  return engine && std::string(engine) == "postgres";
+}
+
+inline PostgresSettings TestCluster(const std::string& database) {
+  auto setting = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value ? value : "");
+  };
+  PostgresSettings settings;
+  settings.host = setting("ORM_PG_HOST");
+  settings.port = setting("ORM_PG_PORT");
+  settings.database = database;
+  settings.user = setting("ORM_PG_USER");
+  return settings;
+}
+
+// An empty database of the test's own on the cluster, dropped when the object goes.
+class ScratchPostgresDatabase {
+ public:
+  ScratchPostgresDatabase() {
+    static std::atomic<int> counter{0};
+    name_ = "orm_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    auto maintenance = Maintenance();
+    maintenance->ExecuteScript("DROP DATABASE IF EXISTS " + name_);
+    maintenance->ExecuteScript("CREATE DATABASE " + name_);
+    ResetCompanyDatabase(*Open());
+  }
+  ~ScratchPostgresDatabase() {
+    try {
+      Maintenance()->ExecuteScript("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  // The settings of a server whose company database `serves` is this database.
+  PostgresSettings Settings(const std::string& serves) const {
+    PostgresSettings settings = TestCluster(name_);
+    settings.serves = serves;
+    return settings;
+  }
+  std::unique_ptr<Database> Open() const { return OpenPostgresDatabase(TestCluster(name_)); }
+
+ private:
+  static std::unique_ptr<Database> Maintenance() {
+    return OpenPostgresDatabase(TestCluster("postgres"));
+  }
+  std::string name_;
+};
+
+// An empty database on the tests' engine: a private in-memory SQLite database, or a
+// scratch PostgreSQL database dropped with the object.
+class ScratchDatabase {
+ public:
+  ScratchDatabase() {
+    if (TestsOnPostgres()) postgres_.emplace();
+    db_ = postgres_ ? postgres_->Open() : OpenSqliteDatabase(":memory:");
+  }
+  Database& operator*() const { return *db_; }
+  Database* operator->() const { return db_.get(); }
+
+ private:
+  std::optional<ScratchPostgresDatabase> postgres_;  // outlives the connection below
+  std::unique_ptr<Database> db_;
+};
+
 // Builds one installation per test with a fixed seed; every test starts from the same data.
 class AppServerTest : public ::testing::Test {
  protected:
@@ -34,6 +105,10 @@ class AppServerTest : public ::testing::Test {
     options.items = 12;
     options.weeks = 4;
     options.seed = 7;
+    if (TestsOnPostgres()) {
+      postgres.emplace();
+      options.postgres = config.postgres = postgres->Settings(options.database);
+    }
     files = CreateDemoInstallation(options);
     config.dataFolder = std::filesystem::path(files.databaseFile).parent_path().string();
   }
@@ -50,8 +125,11 @@ class AppServerTest : public ::testing::Test {
   }
 
   // A connection of the test's own to the company database, for checking what is stored.
-  std::unique_ptr<Database> OpenDatabase() { return OpenSqliteDatabase(files.databaseFile, false); }
+  std::unique_ptr<Database> OpenDatabase() {
+    return postgres ? postgres->Open() : OpenSqliteDatabase(files.databaseFile, false);
+  }
 
+  std::optional<ScratchPostgresDatabase> postgres;
   DemoOptions options;
   DemoInstallation files;
   ServerConfig config;

@@ -239,8 +239,9 @@ TEST_F(AttackTest, WrongPasswordIsRefusedAndLoggedWithoutThePassword) {
     midas::SocketOptions socket = SocketOf("planner");
     socket.password = c.password;
     EXPECT_EQ(ConnectOver(remote, c.user, socket), c.answer) << c.user;
-    if (c.answer != kConnectAccepted)
+    if (c.answer != kConnectAccepted) {
       EXPECT_THROW(remote->Call("SvrData"), core::EOleException) << c.user;
+    }
   }
   EXPECT_TRUE(server->WaitForLog("refused: user planner did not give the right password"));
   EXPECT_TRUE(server->WaitForLog("refused: user viewer did not give the right password"));

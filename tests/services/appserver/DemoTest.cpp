@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "common/HarrowIni.h"
 #include "platform/core/Dispatch.h"
 #include "platform/midas/SocketConnection.h"
 #include "platform/midas/SocketProtocol.h"
@@ -217,6 +218,43 @@ TEST_F(DemoTest, OneCommandWritesAnInstallationTheServerFindsThroughTheRegistry)
   EXPECT_EQ(server->Call("Connect", {core::Arg::ByRef(args)}).AsInteger(), 0);
   core::UnregisterOleClass(kServerClassName);
   win::SetRegistryFile("");
+  std::filesystem::remove_all(folder);
+}
+
+// MainDBType=POSTGRESQL gives the server its connection, the password kept scrambled in the
+// profile; an engine the server does not run on stops it with the cause.
+TEST(ServerProfileTest, PostgresSettingsComeFromTheProfileWithTheirPasswordScrambled) {
+  std::string folder = ScratchFolder("profile");
+  std::string path = folder + "/HarrowS.ini";
+  auto write = [&](const std::string& type, const std::string& password) {
+    std::ofstream(path) << "[DBE Setting]\nMainDBType=" << type
+                        << "\nMainDBHost=/run/orm\nMainDBPort=5433\nMainDBName=ORMDEMO\n"
+                           "PostgresDatabase=ormdemo_site\nMainUserName=orm\nXXXXXX="
+                        << password << "\n";
+  };
+  write("POSTGRESQL", EncodeSQLSa("pg s3cret"));
+  ServerProfile profile = ReadServerProfile(path);
+  ASSERT_TRUE(profile.config.postgres.has_value());
+  const PostgresSettings& pg = *profile.config.postgres;
+  EXPECT_EQ(pg.host, "/run/orm");
+  EXPECT_EQ(pg.port, "5433");
+  EXPECT_EQ(pg.serves, "ORMDEMO");
+  EXPECT_EQ(pg.database, "ormdemo_site");
+  EXPECT_EQ(pg.user, "orm");
+  EXPECT_EQ(pg.password, "pg s3cret");
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text.find("s3cret"), std::string::npos);
+
+  write("SQLITE", "");
+  EXPECT_FALSE(ReadServerProfile(path).config.postgres.has_value());
+  write("ORACLE", "");
+  try {
+    ReadServerProfile(path);
+    ADD_FAILURE() << "MainDBType=ORACLE accepted";
+  } catch (const core::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("MainDBType=ORACLE"), std::string::npos) << e.what();
+  }
   std::filesystem::remove_all(folder);
 }
 

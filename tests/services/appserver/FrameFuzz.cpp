@@ -12,13 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // As a stream of frames, and as one frame's payload (which reaches the calls sooner).
   midas::FrameReader reader(1 << 20);
   reader.Feed(bytes);
+  std::string answer;
   try {
-    while (auto payload = reader.Next()) appserver::AnswerFrame(session, *payload);
+    while (auto payload = reader.Next()) appserver::AnswerFrame(session, *payload, answer);
   } catch (const midas::EFrameError&) {
     // the server closes such a client
   }
   try {
-    appserver::AnswerFrame(session, bytes);
+    appserver::AnswerFrame(session, bytes, answer);
   } catch (const midas::EFrameError&) {
   }
   return 0;

@@ -52,6 +52,7 @@ TEST_F(ConnectTest, AcceptsOnlyAUserOfTheCompanyWithRightsForTheProgram) {
 }
 
 TEST_F(ConnectTest, DatabaseHeldByAnotherConnectionIsBusyNotUnknown) {
+  if (TestsOnPostgres()) GTEST_SKIP() << "SQLite's locking and journal";
   config.busyTimeoutMs = 50;
   auto holder = OpenDatabase();
   holder->ExecuteScript("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;");
@@ -66,6 +67,7 @@ TEST_F(ConnectTest, DatabaseHeldByAnotherConnectionIsBusyNotUnknown) {
 // The installation's database comes with a rollback journal; clients that connect at the same
 // moment all switch it to write-ahead logging, and every one of them is accepted.
 TEST_F(ConnectTest, ClientsConnectingAtOnceToAFreshDatabaseAreAllAccepted) {
+  if (TestsOnPostgres()) GTEST_SKIP() << "SQLite's locking and journal";
   const int clients = 8;
   for (int round = 0; round < 100; ++round) {
     OpenDatabase()->ExecuteScript("PRAGMA journal_mode=DELETE;");

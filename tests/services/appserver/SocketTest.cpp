@@ -222,5 +222,71 @@ TEST_F(SocketTest, ManyClientsSaveAtOnceAndNoSaveIsLost) {
             clients);
 }
 
+// Two server programs on one database, 32 clients saving the first lines of the same four
+// documents through both at once: each save is applied or reported as a conflict, and the
+// line's change counter grew by exactly the number of saves applied to it (an update lost to
+// a concurrent save would leave it short).
+TEST_F(SocketTest, TwoServersOnOneDatabaseLoseNoSave) {
+  Start();
+  ServerProcess second(files.serverProfile, options.folder + "/second.log");
+  const int clients = 32, documents = 4;
+  auto db = OpenDatabase();
+  const std::string line =
+      "SELECT FLAG, TB030 FROM MRPTB WHERE TB001 = ?1 AND TB002 = ?2 AND "
+      "TB003 = (SELECT MIN(TB003) FROM MRPTB WHERE TB001 = ?1 AND TB002 = ?2)";
+  std::vector<std::pair<std::string, std::string>> keys;
+  for (const Row& r : QueryRows(*db, "SELECT TA001, TA002 FROM MRPTA ORDER BY TA001, TA002"))
+    if (keys.size() < documents) keys.push_back({core::VarToStr(r[0]), core::VarToStr(r[1])});
+  ASSERT_EQ(keys.size(), static_cast<size_t>(documents));
+  std::vector<int64_t> before;
+  for (const auto& [batch, item] : keys)
+    before.push_back(QueryValue(*db, line, {batch, item}).AsInt64());
+
+  std::vector<std::future<int>> runs;
+  for (int c = 0; c < clients; ++c)
+    runs.push_back(std::async(std::launch::async, [&, c] {
+      midas::SocketOptions socket = SocketOf("planner");
+      if (c % 2) socket.port = second.Port();
+      core::DispatchPtr remote;
+      if (ConnectOver(remote, "planner", socket) != kConnectAccepted) return -1;
+      Variant packet = Fetch(*remote, -1, midas::kReset | midas::kGetMetadata);
+      const Variant& items = packet[1];
+      Variant lines = NestedMeta(items, "qryBody");
+      const Variant& item = packet[2][c % documents];
+      Variant first = Value(items, item, "qryBody")[0];
+      Variant delta = Delta(
+          items, {DetailsOnlyRow(
+                     items, item,
+                     {{"qryBody",
+                       {ModifiedRow(lines, first,
+                                    {{"TB030", "client " + std::to_string(c)},
+                                     {"FLAG", Value(lines, first, "FLAG").AsInteger() + 1}})}}})});
+      int errors = -1;
+      Apply(*remote, delta, 0, &errors);
+      return errors;
+    }));
+  std::vector<int> applied(documents, 0), conflicts(documents, 0);
+  for (int c = 0; c < clients; ++c) {
+    int errors = runs[static_cast<size_t>(c)].get();
+    ASSERT_GE(errors, 0) << "client " << c << " was not served";
+    (errors == 0 ? applied : conflicts)[static_cast<size_t>(c % documents)]++;
+  }
+  for (int d = 0; d < documents; ++d) {
+    Row after = QueryRows(*db, line,
+                          {keys[static_cast<size_t>(d)].first, keys[static_cast<size_t>(d)].second})
+                    .at(0);
+    EXPECT_GE(applied[static_cast<size_t>(d)], 1) << d;
+    EXPECT_EQ(applied[static_cast<size_t>(d)] + conflicts[static_cast<size_t>(d)],
+              clients / documents);
+    EXPECT_EQ(after[0].AsInt64() - before[static_cast<size_t>(d)], applied[static_cast<size_t>(d)])
+        << "document " << d << ": a save was lost";
+    EXPECT_EQ(core::VarToStr(after[1]).rfind("client ", 0), 0u) << core::VarToStr(after[1]);
+  }
+  int total = 0;
+  for (int a : applied) total += a;
+  std::printf("two servers, %d clients: %d saves applied, %d reported as conflicts\n", clients,
+              total, clients - total);
+}
+
 }  // namespace
 }  // namespace appserver::testing

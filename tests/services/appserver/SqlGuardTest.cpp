@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "services/appserver/ClientSql.h"
-#include "services/appserver/SqliteDatabase.h"
+#include "tests/services/appserver/AppServerFixture.h"
 
 namespace appserver {
 namespace {
+
+using testing::ScratchDatabase;
 
 TEST(ClientSqlTest, DatabasePrefixesAndPlaceholdersAreTakenOutOutsideQuotes) {
   struct Case {
@@ -32,13 +34,12 @@ TEST(ClientSqlTest, DatabasePrefixesAndPlaceholdersAreTakenOutOutsideQuotes) {
 class ReadGuardTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    db = OpenSqliteDatabase(":memory:");
     db->ExecuteScript(
-        "CREATE TABLE T (a TEXT, b REAL); CREATE TABLE SECRET (p TEXT);"
+        "CREATE TABLE T (a TEXT, b DOUBLE PRECISION); CREATE TABLE SECRET (p TEXT);"
         "INSERT INTO T VALUES ('x', 1); INSERT INTO SECRET VALUES ('hidden');");
     guard.tables = {"T"};
   }
-  std::unique_ptr<Database> db;
+  ScratchDatabase db;
   ReadGuard guard;
 };
 
@@ -86,13 +87,45 @@ TEST_F(ReadGuardTest, AnythingElseIsRefusedBeforeItRuns) {
   EXPECT_FALSE(db->TableExists("U"));
 }
 
+// Texts that one engine refuses and the other cannot even parse: none of them may run.
+TEST_F(ReadGuardTest, SystemTablesSettingsFilesAndLocksAreOutOfReach) {
+  const char* never[] = {
+      "SELECT rolname FROM pg_authid",
+      "SELECT relname FROM pg_class",
+      "SELECT table_name FROM information_schema.tables",
+      "SELECT current_setting('data_directory')",
+      "SELECT set_config('search_path', 'x', false)",
+      "SELECT pg_read_file('/etc/passwd')",
+      "SELECT lo_import('/etc/passwd')",
+      "SELECT pg_sleep(10)",
+      "COPY T TO '/tmp/guard-test.txt'",
+      "SELECT a FROM T FOR UPDATE",
+      "WITH d AS (DELETE FROM T RETURNING a) SELECT a FROM d",
+      "SELECT a FROM T WHERE a IN (SELECT p FROM SECRET)",
+      "SET ROLE postgres",
+      "SHOW ALL",
+  };
+  for (const char* sql : never) {
+    try {
+      auto stmt = db->PrepareGuarded(sql, guard);
+      stmt->Bind({});
+      Row row;
+      stmt->Next(row);
+      ADD_FAILURE() << "ran: " << sql;
+    } catch (const DbError& e) {
+      EXPECT_NE(e.Kind(), DbErrorKind::Busy) << sql << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(QueryValue(*db, "SELECT COUNT(*) FROM T").AsInteger(), 1);
+}
+
 TEST_F(ReadGuardTest, TrustedStatementsAreNotGuarded) {
   EXPECT_EQ(db->Execute("INSERT INTO SECRET VALUES ('more')"), 1);
   EXPECT_EQ(QueryValue(*db, "SELECT COUNT(*) FROM SECRET").AsInteger(), 2);
 }
 
 TEST(RpadTest, PadsAndCutsToCp936Bytes) {
-  auto db = OpenSqliteDatabase(":memory:");
+  ScratchDatabase db;
   struct Case {
     const char* sql;
     const char* expected;

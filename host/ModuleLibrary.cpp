@@ -1,0 +1,30 @@
+// The module library: exports GetController and, when it is loaded, registers the module's
+// main window class and shows the Language file's messages through the dialog service.
+#include "host/Controller.h"
+#include "host/ModuleMain.h"
+#include "localisation/Language.h"
+#include "platform/vcl/Dialogs.h"
+
+extern "C" __attribute__((visibility("default"))) TDLLBaseController* GetController() {
+  return CreateController();
+}
+
+namespace {
+
+struct LibraryRegistration {
+  LibraryRegistration() {
+    frmRadicalClass = vcl::TClassRef<TfrmRadical>::Of<TfrmModuleMain>();
+    SetLanguageMessageSink([](const std::string& message) {
+      if (vcl::TApplication::Current())
+        vcl::MessageBox(nullptr, message, "", vcl::MB_OK | vcl::MB_ICONWARNING);
+    });
+  }
+  ~LibraryRegistration() {
+    frmRadicalClass = {};
+    SetLanguageMessageSink({});
+  }
+};
+
+const LibraryRegistration registration;
+
+}  // namespace

@@ -1,0 +1,143 @@
+// The whole product path: the host shell loads the built module library on a fresh demo
+// installation, signs a demo user in through the work manager and starts the plan window,
+// against the server inside the process and against the server program over the socket.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "forms/RadicalCF.h"
+#include "host/Controller.h"
+#include "platform/vcl/testing/ScriptedDialogs.h"
+#include "platform/win/Registry.h"
+#include "platform/win/System.h"
+#include "services/appserver/DemoData.h"
+#include "services/appserver/ServerObject.h"
+#include "services/shell/HostShell.h"
+#include "services/workcenter/WorkManager.h"
+#include "tests/services/appserver/AppServerFixture.h"
+#include "tests/services/appserver/ServerProcess.h"
+
+namespace {
+
+using core::Variant;
+
+class ShellProductTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = appserver::testing::ScratchFolder("shell");
+    appserver::DemoOptions options;
+    options.folder = folder_;
+    options.items = 5;
+    options.weeks = 3;
+    files_ = appserver::CreateDemoInstallation(options);
+    win::SetRegistryFile(files_.registryFile);
+  }
+  void TearDown() override {
+    win::SetRegistryFile("");
+    win::SetModuleFileName("");
+    std::filesystem::remove_all(folder_);
+  }
+  void PointClientAt(const std::string& address, int port) {
+    std::ifstream in(files_.clientProfile);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string profile = text.str();
+    auto replace = [&profile](const std::string& key, const std::string& value) {
+      size_t at = profile.find(key + "=");
+      size_t end = profile.find('\n', at);
+      profile.replace(at, end - at, key + "=" + value);
+    };
+    replace("ComputerName", address);
+    replace("ServerPort", std::to_string(port));
+    std::ofstream(files_.clientProfile) << profile;
+  }
+  // Runs the shell program and returns what it printed (both streams) and its exit code.
+  std::string RunShell(const std::string& arguments, int& exitCode) {
+    std::string command = "ORM_REGISTRY='" + files_.registryFile + "' '" + ORM_SHELL_EXE +
+                          "' --test-exit-after-start --notifications " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    int status = pipe ? pclose(pipe) : -1;
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return output;
+  }
+
+  std::string folder_;
+  appserver::DemoInstallation files_;
+};
+
+TEST_F(ShellProductTest, ThePlanWindowStartsInProcessWithTheUsersContext) {
+  vcl::TApplication app;
+  auto& dialogs = vcl::testing::TScriptedDialogs::Install(app);
+  appserver::RegisterInstalledServerClass();
+  workcenter::RegisterInstalledWorkManagerClass();
+  shell::TShellOptions options;
+  options.library = MODULE_LIBRARY;
+  options.exitAfterStart = true;
+  options.rights = 0xF7;  // the host takes the edit right away
+  shell::THostShell host(options, std::cout);
+  std::string error;
+  ASSERT_TRUE(host.Open(error)) << error;
+  host.Run();
+  EXPECT_EQ(host.Options().user, "planner");  // from the client profile
+  EXPECT_EQ(host.Notifications().front(), kNotifyCreated);
+  EXPECT_EQ(host.Notifications().back(), kNotifyShown);
+
+  auto* window = dynamic_cast<TfrmRadical*>(host.Window());
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->Visible());
+  EXPECT_EQ(window->Caption(), "MRP计划维护[演示电子有限公司]");
+  EXPECT_EQ(window->Rights, RightsFromString("X,Y,N,NYYYYYYRYNNY,NNNNNNN,NNNNNNN"));
+  EXPECT_EQ(window->HostRights, 0x1FF & ~hrEdit);
+  EXPECT_EQ(window->Brokers->UserGroup, "PLN");
+  EXPECT_EQ(window->GroupList, "PLN,PUR");
+  ASSERT_TRUE(window->DataModule);
+  EXPECT_EQ(window->DataModule->MIDAS->Address(), "127.0.0.1");
+  EXPECT_EQ(window->DataModule->MIDAS->Port(), 2110);
+  EXPECT_TRUE(window->DataModule->MIDAS->Connected());
+  EXPECT_TRUE(dialogs.Shown().empty());
+  core::UnregisterOleClass(kAppServerClassName);
+}
+
+TEST_F(ShellProductTest, TheShellProgramStartsTheWindowAgainstTheServerProgram) {
+  appserver::testing::ServerProcess server(files_.serverProfile, folder_ + "/server.log");
+  PointClientAt("localhost", server.Port());
+  int exitCode = -1;
+  std::string output =
+      RunShell("--user planner --company DEMO --database ORMDEMO --password-file '" +
+                   appserver::DemoPasswordFile(files_, "planner") + "'",
+               exitCode);
+  EXPECT_EQ(exitCode, 0) << output;
+  EXPECT_NE(output.find("notify 256\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("notify 272\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("caption: MRP计划维护[演示电子有限公司]\n"), std::string::npos) << output;
+  EXPECT_NE(output.find("user: planner company: DEMO program: ORMANDX06\n"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("connection: localhost " + std::to_string(server.Port()) + " connected"),
+            std::string::npos)
+      << output;
+}
+
+TEST_F(ShellProductTest, TheServerProgramRefusesTheShellWithoutThePassword) {
+  appserver::testing::ServerProcess server(files_.serverProfile, folder_ + "/server.log");
+  PointClientAt("localhost", server.Port());
+  int exitCode = -1;
+  std::string output = RunShell("--user planner --company DEMO --database ORMDEMO", exitCode);
+  EXPECT_EQ(exitCode, 1) << output;
+  EXPECT_NE(output.find("orm-shell: the module did not start: "), std::string::npos) << output;
+}
+
+TEST_F(ShellProductTest, AUserWithoutRightsIsRefusedWithAClearReport) {
+  int exitCode = -1;
+  std::string output = RunShell("--user guest --company DEMO --database ORMDEMO", exitCode);
+  EXPECT_EQ(exitCode, 1) << output;
+  EXPECT_NE(output.find("orm-shell: the module did not start: "), std::string::npos) << output;
+  EXPECT_EQ(output.find("caption:"), std::string::npos) << output;
+}
+
+}  // namespace
