@@ -6,7 +6,11 @@
 #include "services/appserver/SocketServer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static appserver::ServerConfig config{"/nonexistent-orm-fuzz-data", {}};
+  static const appserver::ServerConfig config = [] {
+    appserver::ServerConfig c;
+    c.dataFolder = "/nonexistent-orm-fuzz-data";
+    return c;
+  }();
   appserver::AppServerObject session(config);
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   // As a stream of frames, and as one frame's payload (which reaches the calls sooner).
