@@ -12,7 +12,6 @@
 #include "platform/core/Strings.h"
 #include "platform/win/Paths.h"
 #include "platform/win/Registry.h"
-#include "platform/win/System.h"
 
 namespace {
 
@@ -34,8 +33,9 @@ std::string PeriodOf(const std::string& kind, core::TDateTime now) {
   return core::FormatDateTime("yyyymmdd", now);
 }
 
-// The folder of the running program, as the error log's last resort.
-std::string ProgramFolder() { return win::ExtractFilePath(win::ProgramFileName()); }
+// Where logs go when no installation folder is registered: the user's state folder, which
+// (unlike the program's folder or the temporary folder) is writable and survives a reboot.
+std::string UserLogBase() { return win::UserStateFolder() + "\\"; }
 
 // The class name a report prints: the platform's kind name, else the demangled C++ type.
 std::string ClassNameOf(const std::exception& e) {
@@ -78,7 +78,7 @@ int WriteErrorLines(const std::exception& e) {
 bool WriteAlert(const std::string& name, const std::string& message, const std::string& kind) {
   try {
     std::string base = GetInstallFolder();
-    if (base.empty()) base = ProgramFolder();
+    if (base.empty()) base = UserLogBase();
     const core::TDateTime now = core::Now();
     std::string fileName = "Alert_" + name + "_" + PeriodOf(kind, now);
     if (name.find('.') == std::string::npos) fileName += ".log";
@@ -127,7 +127,7 @@ std::string GetInstallFolder() {
 std::string GetAlertFolder() {
   try {
     std::string folder = GetInstallFolder();
-    if (folder.empty()) folder = win::GetTempPath();
+    if (folder.empty()) folder = UserLogBase();
     return folder.empty() ? "C:\\Temp" : folder;
   } catch (...) {
     return "C:\\Temp";

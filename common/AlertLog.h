@@ -18,5 +18,6 @@ bool WriteAlertLine(const std::string& text);
 void ReportException(const std::exception* e, const std::string& place, const std::string& note);
 // The client folder of the registry, else its server folder, else empty.
 std::string GetInstallFolder();
-// The install folder, else the temporary folder, else "C:\Temp".
+// The install folder, else the user's state folder (win::UserStateFolder), else "C:\Temp".
+// Both writers fall back to the state folder when no installation folder is registered.
 std::string GetAlertFolder();

@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev libsqlite3-dev sqlite3 postgresql libpq-dev libssl-dev
   libopencc-dev opencc libxlsxwriter-dev libxml2-dev
   xvfb xauth imagemagick fonts-wqy-zenhei
+  desktop-file-utils
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include "platform/win/System.h"
@@ -29,9 +30,24 @@ std::string Slashes(std::string path) {
   return path;
 }
 
+std::string HomeFolder() {
+  std::string home = GetEnvironmentVariable("HOME");
+  if (!home.empty()) return home;
+  const passwd* entry = ::getpwuid(::geteuid());
+  return entry && entry->pw_dir ? entry->pw_dir : "";
+}
+
+// $variable when it names an absolute folder, else the home folder's fallback; then the
+// product's own folder below it.
+std::string XdgFolder(const char* variable, const char* belowHome) {
+  std::string base = GetEnvironmentVariable(variable);
+  if (base.empty() || base[0] != '/') base = HomeFolder() + belowHome;
+  return base + "/" + kProductFolderName;
+}
+
 std::string DrivesRoot() {
   std::string drives = GetEnvironmentVariable("ORM_DRIVES");
-  return drives.empty() ? Slashes(GetTempPath()) + "orm-drives" : drives;
+  return drives.empty() ? UserDataFolder() + "/drives" : drives;
 }
 
 std::string DriveFolder(char letter) {
@@ -73,6 +89,10 @@ std::string RootedRest(std::string_view rest) {
 }
 
 }  // namespace
+
+std::string UserDataFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
+std::string UserStateFolder() { return XdgFolder("XDG_STATE_HOME", "/.local/state"); }
+std::string UserConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 
 std::string ToNativePath(const std::string& windowsPath) {
   if (HasDriveLetter(windowsPath)) {

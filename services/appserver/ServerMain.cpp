@@ -12,41 +12,34 @@
 #include <string>
 #include <thread>
 
+#include "platform/core/CommandLine.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Strings.h"
 #include "services/appserver/ServerProfile.h"
+#include "services/appserver/ServiceManager.h"
 
 namespace {
 
 constexpr int kStopGraceSeconds = 3;
 
-int Usage() {
-  std::cerr
-      << "usage: orm-appserver [--profile HarrowS.ini] [--address A] [--port N] [--log FILE]\n"
-         "                     [--test-pause-before-commit SECONDS]\n";
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string profilePath, address, logFile;
-  int port = -1, pauseSeconds = 0;
-  for (int i = 1; i < argc; ++i) {
-    std::string name = argv[i];
-    if (i + 1 >= argc) return Usage();
-    std::string value = argv[++i];
-    if (name == "--profile")
-      profilePath = value;
-    else if (name == "--address")
-      address = value;
-    else if (name == "--log")
-      logFile = value;
-    else if (name == "--port" && core::TryStrToInt(value, port) && port >= 0 && port <= 65535) {
-    } else if (name == "--test-pause-before-commit" && core::TryStrToInt(value, pauseSeconds)) {
-    } else
-      return Usage();
-  }
+  int32_t port = -1, pauseSeconds = 0;
+  core::CommandLine commandLine(
+      "orm-appserver",
+      "orm-appserver [--profile HarrowS.ini] [--address A] [--port N] [--log FILE]\n"
+      "                     [--test-pause-before-commit SECONDS]",
+      "Serves the application server object to socket clients that prove the shared secret,\n"
+      "until SIGTERM or SIGINT. Without --profile it reads the server profile the registry\n"
+      "store (ORM_REGISTRY) names.");
+  commandLine.Option("--profile", profilePath);
+  commandLine.Option("--address", address);
+  commandLine.Option("--log", logFile);
+  commandLine.Option("--port", port, 0, 65535);
+  commandLine.Option("--test-pause-before-commit", pauseSeconds, 0, 3600);
+  if (auto exitCode = commandLine.Parse(argc, argv)) return *exitCode;
   std::mutex logMutex;
   std::ofstream logStream;
   if (!logFile.empty()) logStream.open(logFile, std::ios::app);
@@ -98,8 +91,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::cout << "port " << server.Port() << std::endl;
+  appserver::NotifyServiceManager("READY=1");
   int received = 0;
   sigwait(&signals, &received);
+  appserver::NotifyServiceManager("STOPPING=1");
   log("stopping on signal " + std::to_string(received));
   // Stop interrupts every client's reads, sends and statements; a thread that is still
   // held elsewhere (a write lock another process keeps) does not keep the program alive.

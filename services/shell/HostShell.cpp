@@ -12,6 +12,7 @@
 #include "platform/midas/SocketConnection.h"
 #include "platform/win/IniFile.h"
 #include "platform/win/System.h"
+#include "services/shell/LastSignIn.h"
 
 namespace shell {
 
@@ -30,7 +31,7 @@ midas::TSocketConnection* FindConnection(core::TComponent* root) {
 
 std::string DefaultModuleLibrary() {
   std::filesystem::path program = win::ProgramFileName();
-  for (const char* relative : {"../../lib/Ormandx06C.so", "../lib/Ormandx06C.so"}) {
+  for (const char* relative : {"../../lib/Ormandx06C.so", "../lib/ormandx06/Ormandx06C.so"}) {
     std::filesystem::path candidate = (program.parent_path() / relative).lexically_normal();
     if (std::filesystem::exists(candidate)) return candidate.string();
   }
@@ -49,12 +50,21 @@ THostShell::~THostShell() {
 void THostShell::CompleteSignIn() {
   THarrowIniC client;
   win::IniFile profile(client.IniFileName);
+  const bool userGiven = !options_.user.empty();
+  if (options_.rememberSignIn && !userGiven) {
+    const TLastSignIn last = ReadLastSignIn();
+    options_.user = last.user;
+    if (options_.company.empty()) options_.company = last.company;
+    if (options_.database.empty()) options_.database = last.database;
+  }
   // The profile's user signs in with the profile's password file, unless one was given.
-  if (options_.user.empty() && win::GetEnvironmentVariable(kPasswordFileVariable).empty()) {
+  const std::string demoUser = profile.ReadString("Demo", "UserID", "");
+  if (!userGiven && (options_.user.empty() || options_.user == demoUser) &&
+      win::GetEnvironmentVariable(kPasswordFileVariable).empty()) {
     std::string passwordFile = profile.ReadString("Demo", "PasswordFile", "");
     if (!passwordFile.empty()) setenv(kPasswordFileVariable, passwordFile.c_str(), 1);
   }
-  if (options_.user.empty()) options_.user = profile.ReadString("Demo", "UserID", "");
+  if (options_.user.empty()) options_.user = demoUser;
   if (options_.company.empty()) options_.company = profile.ReadString("Demo", "CompanyID", "");
   if (options_.database.empty()) options_.database = profile.ReadString("Demo", "DataBase", "");
   if (options_.user.empty() || options_.company.empty() || options_.database.empty())
@@ -102,6 +112,8 @@ bool THostShell::Open(std::string& error) {
     controller_->SetRights(options_.mode, options_.rights, core::Variant());
     if (!options_.query.empty()) controller_->SetParams(core::VarArrayOf({"", options_.query}));
     controller_->SetVisible(-1);
+    if (options_.rememberSignIn)
+      WriteLastSignIn({options_.user, options_.company, options_.database});
     return true;
   } catch (const std::exception& e) {
     error = e.what();

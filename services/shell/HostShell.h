@@ -26,6 +26,9 @@ struct TShellOptions {
   int32_t rights = 255;
   std::string query;  // handed over with SetParams when not empty
   bool printNotifications = false;
+  // Fill what is left out from this desktop user's last sign-in, and remember a sign-in that
+  // started the window (the program does; tests of the library leave it off).
+  bool rememberSignIn = false;
   // Test-only: report the window's state and leave the message loop at once.
   bool exitAfterStart = false;
 };

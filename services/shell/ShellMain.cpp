@@ -3,10 +3,11 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cstdint>
 #include <iostream>
 #include <string>
 
-#include "platform/core/Strings.h"
+#include "platform/core/CommandLine.h"
 #include "platform/qt/QtPlatform.h"
 #include "platform/vcl/Forms.h"
 #include "services/appserver/ServerObject.h"
@@ -15,58 +16,39 @@
 
 namespace {
 
-int Usage() {
-  std::cerr << "usage: orm-shell [--user ID] [--company ID] [--database NAME] [--library FILE]\n"
-               "                 [--password-file FILE] [--mode N] [--rights N] [--query TEXT]\n"
-               "                 [--notifications] [--no-windows]\n"
-               "                 [--test-exit-after-start]\n";
-  return 2;
-}
-
 std::atomic<bool> stopRequested{false};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   shell::TShellOptions options;
-  bool windows = true;
-  for (int i = 1; i < argc; ++i) {
-    std::string name = argv[i];
-    if (name == "--no-windows") {
-      windows = false;
-      continue;
-    }
-    if (name == "--notifications") {
-      options.printNotifications = true;
-      continue;
-    }
-    if (name == "--test-exit-after-start") {
-      options.exitAfterStart = true;
-      continue;
-    }
-    if (i + 1 >= argc) return Usage();
-    std::string value = argv[++i];
-    if (name == "--user")
-      options.user = value;
-    else if (name == "--company")
-      options.company = value;
-    else if (name == "--database")
-      options.database = value;
-    else if (name == "--password-file")
-      // The user's password for the server program; the socket connections read it there.
-      setenv(shell::kPasswordFileVariable, value.c_str(), 1);
-    else if (name == "--library")
-      options.library = value;
-    else if (name == "--query")
-      options.query = value;
-    else if (name == "--mode" && core::TryStrToInt(value, options.mode)) {
-    } else if (name == "--rights" && core::TryStrToInt(value, options.rights)) {
-    } else
-      return Usage();
-  }
+  options.rememberSignIn = true;
+  bool noWindows = false;
+  std::string passwordFile;
+  core::CommandLine commandLine(
+      "orm-shell",
+      "orm-shell [--user ID] [--company ID] [--database NAME] [--library FILE]\n"
+      "                 [--password-file FILE] [--mode N] [--rights N] [--query TEXT]\n"
+      "                 [--notifications] [--no-windows] [--test-exit-after-start]",
+      "Signs a user in, loads the module library and runs its window. Without --user the\n"
+      "client profile's [Demo] user signs in.");
+  commandLine.Option("--user", options.user);
+  commandLine.Option("--company", options.company);
+  commandLine.Option("--database", options.database);
+  commandLine.Option("--library", options.library);
+  commandLine.Option("--password-file", passwordFile);
+  commandLine.Option("--query", options.query);
+  commandLine.Option("--mode", options.mode, INT32_MIN, INT32_MAX);
+  commandLine.Option("--rights", options.rights, INT32_MIN, INT32_MAX);
+  commandLine.Flag("--notifications", options.printNotifications);
+  commandLine.Flag("--no-windows", noWindows);
+  commandLine.Flag("--test-exit-after-start", options.exitAfterStart);
+  if (auto exitCode = commandLine.Parse(argc, argv)) return *exitCode;
+  // The user's password for the server program; the socket connections read it there.
+  if (!passwordFile.empty()) setenv(shell::kPasswordFileVariable, passwordFile.c_str(), 1);
 
   // Real windows through Qt, unless none are wanted (the tests' report-and-exit run).
-  windows = windows && !options.exitAfterStart;
+  bool windows = !noWindows && !options.exitAfterStart;
   vcl::TApplication app(windows ? qtws::CreateQtWidgetSet() : nullptr);
   if (windows) qtws::InstallQtDialogs(app);
   // 127.0.0.1 runs the application server inside this process, over this installation.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,23 @@ class AlertLogTest : public Installation {
     FixClock(2024, 3, 5, 9, 30, 15, 42);
   }
 
+  // Points the user's state folder at a folder of the test; TearDown puts the old one back.
+  void SetStateHome(const fs::path& folder) {
+    const char* old = std::getenv("XDG_STATE_HOME");
+    savedStateHome_ = old ? std::optional<std::string>(old) : std::nullopt;
+    stateHomeSet_ = true;
+    setenv("XDG_STATE_HOME", folder.string().c_str(), 1);
+  }
+  void TearDown() override {
+    if (savedStateHome_)
+      setenv("XDG_STATE_HOME", savedStateHome_->c_str(), 1);
+    else if (stateHomeSet_)
+      unsetenv("XDG_STATE_HOME");
+    Installation::TearDown();
+  }
+  bool stateHomeSet_ = false;
+  std::optional<std::string> savedStateHome_;
+
   // The day's report log below the client folder, as lines without their stamps.
   std::vector<std::string> ReportLines() {
     return ReportTexts(ReadNative(DriveFolder('D') / "App/Log/Alert_Marlock_20240305.log"),
@@ -92,22 +110,17 @@ TEST_F(AlertLogTest, WriteAlertNamesFileByKindAndName) {
   }
 }
 
-TEST_F(AlertLogTest, WriteAlertFallsBackToServerFolderThenProgramFolder) {
+TEST_F(AlertLogTest, WriteAlertFallsBackToServerFolderThenTheUsersStateFolder) {
   WriteRegistry({{"ClientPath", ""}, {"ServerPath", "E:\\Srv"}});
   ASSERT_TRUE(WriteAlert("knlBase-103", "server side", "D"));
   EXPECT_EQ(ReadNative(DriveFolder('E') / "Srv/Log/Alert_knlBase-103_20240305.log"),
             "[2024/03/05 09:30:15:042] server side\r\n");
 
   win::SetRegistryFile((root_ / "missing.reg").string());
-  std::string tag = "knlBase-103-" + root_.filename().string();
-  std::replace(tag.begin(), tag.end(), '.', '-');  // a "." would drop the extension
-  ASSERT_TRUE(WriteAlert(tag, "no registry", "D"));
-  const fs::path programLog = fs::path(win::ExtractFilePath(win::ProgramFileName())) / "Log" /
-                              ("Alert_" + tag + "_20240305.log");
-  EXPECT_EQ(ReadNative(programLog), "[2024/03/05 09:30:15:042] no registry\r\n");
-  fs::remove(programLog);
-  std::error_code ignored;
-  fs::remove(programLog.parent_path(), ignored);  // only when no other log is left there
+  SetStateHome(root_ / "state");
+  ASSERT_TRUE(WriteAlert("knlBase-103", "no registry", "D"));
+  EXPECT_EQ(ReadNative(root_ / "state/ormandx06/Log/Alert_knlBase-103_20240305.log"),
+            "[2024/03/05 09:30:15:042] no registry\r\n");
 }
 
 TEST_F(AlertLogTest, WritersReturnFalseWhenTheFileCannotBeWritten) {
@@ -123,19 +136,14 @@ TEST_F(AlertLogTest, WriteAlertLineUsesShortDateAndLongTime) {
             "[2024/03/05 09:30:15] plain 50% text\r\n");
 }
 
-TEST_F(AlertLogTest, AlertFolderFallsBackToTemporaryFolder) {
+TEST_F(AlertLogTest, AlertFolderFallsBackToTheUsersStateFolderNotTheTemporaryFolder) {
   win::SetRegistryFile((root_ / "missing.reg").string());
-  const std::string savedTemp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-  setenv("TMPDIR", (root_ / "tmp").string().c_str(), 1);
+  SetStateHome(root_ / "state");
   EXPECT_EQ(GetInstallFolder(), "");
-  EXPECT_EQ(GetAlertFolder(), (root_ / "tmp").string() + "\\");
-  ASSERT_TRUE(WriteAlertLine("in temp"));
-  EXPECT_EQ(ReadNative(root_ / "tmp/Log/Alert_Marlock_20240305.log"),
-            "[2024/03/05 09:30:15] in temp\r\n");
-  if (savedTemp.empty())
-    unsetenv("TMPDIR");
-  else
-    setenv("TMPDIR", savedTemp.c_str(), 1);
+  EXPECT_EQ(GetAlertFolder(), (root_ / "state/ormandx06").string() + "\\");
+  ASSERT_TRUE(WriteAlertLine("in state"));
+  EXPECT_EQ(ReadNative(root_ / "state/ormandx06/Log/Alert_Marlock_20240305.log"),
+            "[2024/03/05 09:30:15] in state\r\n");
 }
 
 TEST_F(AlertLogTest, InstallFolderPrefersClientPath) {

@@ -56,7 +56,9 @@ class ShellProductTest : public ::testing::Test {
   }
   // Runs the shell program and returns what it printed (both streams) and its exit code.
   std::string RunShell(const std::string& arguments, int& exitCode) {
-    std::string command = "ORM_REGISTRY='" + files_.registryFile + "' '" + ORM_SHELL_EXE +
+    // The program remembers its sign-in in the user's configuration folder: the test's own.
+    std::string command = "XDG_CONFIG_HOME='" + ConfigHome() + "' ORM_REGISTRY='" +
+                          files_.registryFile + "' '" + ORM_SHELL_EXE +
                           "' --test-exit-after-start --notifications " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
@@ -65,6 +67,14 @@ class ShellProductTest : public ::testing::Test {
     int status = pipe ? pclose(pipe) : -1;
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return output;
+  }
+
+  std::string ConfigHome() const { return folder_ + "/config"; }
+  std::string RememberedSignIn() const {
+    std::ifstream in(ConfigHome() + "/ormandx06/last-sign-in.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
 
   std::string folder_;
@@ -121,6 +131,28 @@ TEST_F(ShellProductTest, TheShellProgramStartsTheWindowAgainstTheServerProgram) 
   EXPECT_NE(output.find("connection: localhost " + std::to_string(server.Port()) + " connected"),
             std::string::npos)
       << output;
+  // Remembered for the next start, without the password.
+  EXPECT_EQ(RememberedSignIn(), "[LastSignIn]\nUser=planner\nCompany=DEMO\nDatabase=ORMDEMO\n");
+  const std::string password =
+      appserver::testing::ServerProcess::ReadLog(appserver::DemoPasswordFile(files_, "planner"));
+  ASSERT_FALSE(password.empty());
+  EXPECT_EQ(RememberedSignIn().find(password.substr(0, password.find('\n'))), std::string::npos);
+}
+
+TEST_F(ShellProductTest, TheShellProgramStartsWithTheLastUserCompanyAndDatabase) {
+  int exitCode = -1;
+  std::string output = RunShell("--user buyer --company DEMO --database ORMDEMO", exitCode);
+  ASSERT_EQ(exitCode, 0) << output;
+  EXPECT_EQ(RememberedSignIn(), "[LastSignIn]\nUser=buyer\nCompany=DEMO\nDatabase=ORMDEMO\n");
+  output = RunShell("", exitCode);  // nothing given: the last sign-in, not the profile's user
+  EXPECT_EQ(exitCode, 0) << output;
+  EXPECT_NE(output.find("user: buyer company: DEMO program: ORMANDX06\n"), std::string::npos)
+      << output;
+
+  // A refused sign-in is not remembered.
+  output = RunShell("--user guest --company DEMO --database ORMDEMO", exitCode);
+  EXPECT_EQ(exitCode, 1) << output;
+  EXPECT_EQ(RememberedSignIn(), "[LastSignIn]\nUser=buyer\nCompany=DEMO\nDatabase=ORMDEMO\n");
 }
 
 TEST_F(ShellProductTest, TheServerProgramRefusesTheShellWithoutThePassword) {

@@ -17,6 +17,7 @@
 
 #include "localisation/CodePageCells.h"
 #include "localisation/Language.h"
+#include "platform/core/CommandLine.h"
 #include "platform/text/CodePage.h"
 
 namespace {
@@ -101,10 +102,12 @@ size_t CountMapped(const std::vector<uint16_t>& table) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: make_language <output file>\n";
-    return 2;
-  }
+  std::vector<std::string> arguments;
+  core::CommandLine commandLine(
+      "make_language", "make_language <output file>",
+      "Writes the Language file of GB and Big5 character tables from the system's converters.");
+  commandLine.Positionals({"output file"}, arguments);
+  if (auto exitCode = commandLine.Parse(argc, argv)) return *exitCode;
   try {
     const std::vector<uint16_t> big5 =
         BuildTable(kBig5Ordinals, Big5CodeOfOrdinal, text::kCodePageBig5, text::kCodePageGB,
@@ -113,7 +116,7 @@ int main(int argc, char** argv) {
                                                 text::kCodePageBig5, OpenCC("s2tw.json"));
 
     // Written beside the target and renamed, so that a failed run leaves no partial file.
-    const std::filesystem::path target(argv[1]);
+    const std::filesystem::path target(arguments[0]);
     std::filesystem::path partial = target;
     partial += ".partial";
     {

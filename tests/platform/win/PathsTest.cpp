@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "WorkFolder.h"
 
@@ -54,9 +60,110 @@ TEST_F(PathsTest, DriveFolderComesFromTheEnvironmentWhenNotSet) {
   EXPECT_EQ(ToNativePath("e:\\Pkg"), "/srv/drives/e/Pkg");
   EXPECT_EQ(ToNativePath("\\\\server\\share\\x"), "/srv/drives/unc/server/share/x");
   unsetenv("ORM_DRIVES");
-  setenv("TMPDIR", "/var/tmp", 1);
-  EXPECT_EQ(ToNativePath("E:\\Pkg"), "/var/tmp/orm-drives/e/Pkg");
-  unsetenv("TMPDIR");
+}
+
+// Sets environment variables for one test and puts the old values back afterwards.
+class ScopedEnvironment {
+ public:
+  void Set(const char* name, const char* value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+struct UnmappedDriveCase {
+  const char* xdgDataHome;  // null: not set
+  const char* windows;
+  const char* native;
+};
+
+class UnmappedDriveTest : public testing::TestWithParam<UnmappedDriveCase> {};
+
+TEST_P(UnmappedDriveTest, MapsBelowTheUsersDataFolderNeverTheTemporaryFolder) {
+  ScopedEnvironment environment;
+  environment.Set("HOME", "/home/planner");
+  environment.Set("TMPDIR", "/var/tmp");
+  environment.Set("ORM_DRIVES", nullptr);
+  environment.Set("ORM_DRIVE_E", nullptr);
+  environment.Set("XDG_DATA_HOME", GetParam().xdgDataHome);
+  EXPECT_EQ(ToNativePath(GetParam().windows), GetParam().native);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UnmappedDriveTest,
+    testing::Values(UnmappedDriveCase{nullptr, "E:\\Pkg\\a.txt",
+                                      "/home/planner/.local/share/ormandx06/drives/e/Pkg/a.txt"},
+                    UnmappedDriveCase{"", "e:\\Pkg",
+                                      "/home/planner/.local/share/ormandx06/drives/e/Pkg"},
+                    UnmappedDriveCase{"/srv/xdg", "E:\\Pkg", "/srv/xdg/ormandx06/drives/e/Pkg"},
+                    // A relative XDG folder is not valid and is ignored.
+                    UnmappedDriveCase{"relative/xdg", "E:\\Pkg",
+                                      "/home/planner/.local/share/ormandx06/drives/e/Pkg"},
+                    UnmappedDriveCase{"/srv/xdg", "\\\\server\\share\\x",
+                                      "/srv/xdg/ormandx06/drives/unc/server/share/x"}));
+
+TEST(Paths, SettingsComeBeforeTheDataFolder) {
+  ScopedEnvironment environment;
+  environment.Set("XDG_DATA_HOME", "/srv/xdg");
+  environment.Set("ORM_DRIVES", "/srv/drives");
+  environment.Set("ORM_DRIVE_E", "/srv/e-drive");
+  EXPECT_EQ(ToNativePath("E:\\Pkg"), "/srv/e-drive/Pkg");
+  EXPECT_EQ(ToNativePath("F:\\Pkg"), "/srv/drives/f/Pkg");
+}
+
+TEST(Paths, UserFoldersFollowTheXdgVariablesElseTheHomeFolder) {
+  ScopedEnvironment environment;
+  environment.Set("HOME", "/home/planner");
+  environment.Set("XDG_DATA_HOME", nullptr);
+  environment.Set("XDG_STATE_HOME", nullptr);
+  environment.Set("XDG_CONFIG_HOME", nullptr);
+  EXPECT_EQ(UserDataFolder(), "/home/planner/.local/share/ormandx06");
+  EXPECT_EQ(UserStateFolder(), "/home/planner/.local/state/ormandx06");
+  EXPECT_EQ(UserConfigFolder(), "/home/planner/.config/ormandx06");
+  environment.Set("XDG_DATA_HOME", "/x/data");
+  environment.Set("XDG_STATE_HOME", "/x/state");
+  environment.Set("XDG_CONFIG_HOME", "/x/config");
+  EXPECT_EQ(UserDataFolder(), "/x/data/ormandx06");
+  EXPECT_EQ(UserStateFolder(), "/x/state/ormandx06");
+  EXPECT_EQ(UserConfigFolder(), "/x/config/ormandx06");
+  environment.Set("XDG_STATE_HOME", "state");  // relative: ignored
+  EXPECT_EQ(UserStateFolder(), "/home/planner/.local/state/ormandx06");
+  // Without HOME the home folder comes from the password database.
+  environment.Set("HOME", nullptr);
+  environment.Set("XDG_DATA_HOME", nullptr);
+  const passwd* entry = ::getpwuid(::geteuid());
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(UserDataFolder(), std::string(entry->pw_dir) + "/.local/share/ormandx06");
+}
+
+TEST(Paths, FilesOnAnUnmappedDriveAreWrittenBelowTheDataFolder) {
+  ScopedEnvironment environment;
+  const std::string data = wintest::WorkFolder("xdg-data");
+  environment.Set("XDG_DATA_HOME", data.c_str());
+  environment.Set("ORM_DRIVES", nullptr);
+  environment.Set("ORM_DRIVE_G", nullptr);
+  ASSERT_TRUE(ForceDirectories("G:\\Exports"));
+  ASSERT_TRUE(WriteWholeFile("G:\\Exports\\plan.xls", "rows"));
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(data + "/ormandx06/drives/g/Exports/plan.xls", bytes));
+  EXPECT_EQ(bytes, "rows");
 }
 
 TEST_F(PathsTest, ForceDirectoriesCreatesParentsAndFilesAppend) {
