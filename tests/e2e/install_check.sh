@@ -71,6 +71,15 @@ server=
 [ "$code" -eq 0 ] || fail "the installed server ended with $code on SIGTERM: $(cat "$work/server.err")"
 echo "installed orm-demo wrote a demo installation; installed orm-appserver served it on port $port and stopped on SIGTERM"
 
+# The installed shell opens the module's window over that installation through Qt, under
+# Xvfb, from the installed files only.
+cp "$prefix/share/ormandx06/Language" "$work/demo/Client/Language"
+cp -r "$prefix/share/ormandx06/C_DATA" "$work/demo/Client/"
+ORM_REGISTRY=$work/demo/registry.reg tools/screenshot.sh "$work/shell.png" "$prefix/bin/orm-shell" \
+  >"$work/shell.out" 2>&1 || fail "the installed shell did not show its window: $(tail -5 "$work/shell.out")"
+[ -s "$work/shell.png" ] || fail "the installed shell's window left no screenshot"
+echo "installed orm-shell showed $(grep -o '"[^"]*"' "$work/shell.out" | head -1) under Xvfb"
+
 desktop-file-validate "$prefix/share/applications/ormandx06.desktop" || fail "desktop entry"
 echo "desktop entry: desktop-file-validate passed"
 systemd-analyze verify "$prefix/lib/systemd/system/orm-appserver.service" || fail "service unit"
