@@ -15,12 +15,13 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=cl
       -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null
 cmake --build build-test -j "$jobs"
 
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export QT_QPA_PLATFORM=offscreen
 # The product as a site installs it: a fresh build installed into a temporary prefix and run
 # from the installed files only.
 ORM_JOBS="$jobs" bash tests/e2e/install_check.sh
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
 # The application server's engine-neutral tests once more, on a PostgreSQL cluster of their own.
 scripts/with-postgres.sh ctest --test-dir build-test --output-on-failure -j "$jobs" \
   -R 'appserver_(sql|provider|apply|functions|paging|demo|socket|client)_test'
