@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -285,6 +286,17 @@ void TQtWidgetSet::ConnectSignals(TControl& control, QWidget* widget) {
                        grid->IntfResizeColumn(view->Model().GridCol(column), width);
                        if (guard) SetGrid(*grid);
                      });
+    // The user moved the record bar: the dataset goes to the record it points at, and the
+    // bar then shows where the dataset stopped.
+    QScrollBar* bar = view->RecordBar();
+    QObject::connect(bar, &QScrollBar::actionTriggered, &signals_, [this, guard, bar](int) {
+      auto* grid = dynamic_cast<TwwDBGrid*>(guard.Get());
+      db::TDataSet* data = grid ? grid->DataSet() : nullptr;
+      if (!data) return;
+      int target = bar->sliderPosition() + 1;
+      RunHandled(grid, [&] { data->MoveBy(target - data->RecNo()); });
+      if (guard) SetGrid(*grid);
+    });
   }
 }
 
