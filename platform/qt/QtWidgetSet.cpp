@@ -628,6 +628,10 @@ void TQtWidgetSet::SetPicture(TControl& control) {
     tool->setEnabled(!button.IsSeparator() && control.Enabled());
     tool->setAutoRaise(true);
     tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // A drop-down button shows its arrow; a press on the arrow drops the button's menu.
+    tool->setPopupMode(button.Style() == TToolButtonStyle::tbsDropDown
+                           ? QToolButton::MenuButtonPopup
+                           : QToolButton::DelayedPopup);
   } else if (auto* push = As<QPushButton>(widget)) {
     if (auto* bit = dynamic_cast<TBitBtn*>(&control); bit && !bit->Glyph().Empty()) {
       QImage strip = ToQImage(bit->Glyph(), true);

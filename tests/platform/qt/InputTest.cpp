@@ -8,8 +8,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStyleOptionToolButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include "platform/vcl/testing/EventTrace.h"
 #include "platform/vcl/testing/UserDriver.h"
@@ -174,6 +176,54 @@ TEST_F(InputTest, ThePopupMenuOfAControlRunsItsItem) {
                                edit->mapToGlobal(QPoint(5, 5)));
   QCoreApplication::sendEvent(edit, &rightClick);
   EXPECT_EQ(form->lookups, std::vector<std::string>{"edThird"});
+}
+
+// A drop-down tool button shows its arrow; a click on the arrow drops the button's menu,
+// whose item runs for the button, and a click beside the arrow is the button's own.
+TEST_F(InputTest, TheArrowOfADropDownToolButtonDropsItsMenu) {
+  auto* bar = new TToolBar(form);
+  bar->SetParent(form);
+  bar->SetAlign(TAlign::alTop);
+  auto* button = new TToolButton(form);
+  button->SetName("tbLookup");
+  button->SetParent(bar);
+  button->SetWidth(40);
+  button->SetStyle(TToolButtonStyle::tbsDropDown);
+  button->SetDropdownMenu(form->popLookup);
+  int clicks = 0;
+  button->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+  auto* tool = Native<QToolButton>(*button);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->popupMode(), QToolButton::MenuButtonPopup);
+  QStyleOptionToolButton option;
+  option.initFrom(tool);
+  option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+  option.features = QStyleOptionToolButton::MenuButtonPopup;
+  QRect arrow = tool->style()->subControlRect(QStyle::CC_ToolButton, &option,
+                                              QStyle::SC_ToolButtonMenu, tool);
+  ASSERT_FALSE(arrow.isEmpty());
+  ASSERT_LT(arrow.left(), tool->width());
+
+  QStringList dropped;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) dropped << action->text();
+    menu->actions()[0]->trigger();
+    menu->close();
+  });
+  QTest::mouseClick(tool, Qt::LeftButton, Qt::NoModifier, arrow.center());
+  EXPECT_EQ(dropped, QStringList{"F2 Lookup"});
+  EXPECT_EQ(form->lookups, std::vector<std::string>{"tbLookup"});
+  EXPECT_EQ(clicks, 0) << "the arrow is not the button";
+  QTest::mouseClick(tool, Qt::LeftButton, Qt::NoModifier, QPoint(3, tool->height() / 2));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(form->lookups.size(), 1u);
+
+  button->SetStyle(TToolButtonStyle::tbsButton);
+  EXPECT_NE(tool->popupMode(), QToolButton::MenuButtonPopup);
+  QTest::mouseClick(tool, Qt::LeftButton, Qt::NoModifier, arrow.center());
+  EXPECT_EQ(clicks, 2) << "a plain button has no arrow";
 }
 
 TEST_F(InputTest, AClickOnAListItemSelectsItInTheModel) {
