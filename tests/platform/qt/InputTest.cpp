@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "platform/vcl/testing/EventTrace.h"
 #include "platform/vcl/testing/UserDriver.h"
@@ -224,6 +225,56 @@ TEST_F(InputTest, TheArrowOfADropDownToolButtonDropsItsMenu) {
   EXPECT_NE(tool->popupMode(), QToolButton::MenuButtonPopup);
   QTest::mouseClick(tool, Qt::LeftButton, Qt::NoModifier, arrow.center());
   EXPECT_EQ(clicks, 2) << "a plain button has no arrow";
+}
+
+// The user moves and resizes the window (the platform reports the new frame): the model's
+// bounds follow with OnResize, its aligned controls are laid out again and their widgets
+// show the new layout.
+TEST_F(InputTest, AWindowMovedAndResizedByTheUserReachesTheModel) {
+  int resizes = 0;
+  form->OnResize = TNotifyEvent([&](TObject*) { ++resizes; });
+  QWidget* window = Native(*form);
+  QWidget* menuBar = window->findChild<QMenuBar*>();
+  ASSERT_NE(menuBar, nullptr);
+  QRect was = window->geometry();
+  QRect wanted(was.x() + 30, was.y() + 20, was.width() + 120, was.height() + 80);
+  window->windowHandle()->setGeometry(wanted);
+  for (int i = 0; i < 50 && window->geometry() != wanted; ++i) QTest::qWait(10);
+  ASSERT_EQ(window->geometry(), wanted);
+  Settle();
+
+  // The window's position is its frame's.
+  EXPECT_EQ(form->Left(), window->x());
+  EXPECT_EQ(form->Top(), window->y());
+  EXPECT_EQ(form->ClientWidth(), wanted.width());
+  EXPECT_EQ(form->ClientHeight(), wanted.height() - menuBar->height());
+  EXPECT_GE(resizes, 1);
+  // The client-aligned pages, the bottom-aligned button panel and status bar fill the new
+  // client area.
+  EXPECT_EQ(form->pgMain->Width(), form->ClientWidth());
+  EXPECT_EQ(form->pnlButtons->Width(), form->ClientWidth());
+  EXPECT_EQ(form->Status->Top() + form->Status->Height(), form->ClientHeight());
+  EXPECT_EQ(form->pnlButtons->Top() + form->pnlButtons->Height(), form->Status->Top());
+  EXPECT_EQ(form->pgMain->Top() + form->pgMain->Height(), form->pnlButtons->Top());
+  for (TControl* control : std::vector<TControl*>{form->pgMain, form->pnlButtons, form->Status}) {
+    QWidget* widget = Native(*control);
+    EXPECT_EQ(widget->geometry(),
+              QRect(control->Left(), control->Top(), control->Width(), control->Height()))
+        << control->Name();
+  }
+
+  // A move alone changes the position and not the size.
+  int resized = resizes, left = form->Left(), top = form->Top();
+  QRect moved = wanted.translated(-15, 10);
+  window->windowHandle()->setGeometry(moved);
+  for (int i = 0; i < 50 && window->geometry() != moved; ++i) QTest::qWait(10);
+  Settle();
+  EXPECT_EQ(form->Left(), window->x());
+  EXPECT_EQ(form->Top(), window->y());
+  EXPECT_EQ(form->Left(), left - 15);
+  EXPECT_EQ(form->Top(), top + 10);
+  EXPECT_EQ(form->ClientWidth(), wanted.width());
+  EXPECT_EQ(resizes, resized);
 }
 
 TEST_F(InputTest, AClickOnAListItemSelectsItInTheModel) {
