@@ -286,15 +286,23 @@ void TQtWidgetSet::ConnectSignals(TControl& control, QWidget* widget) {
                        grid->IntfResizeColumn(view->Model().GridCol(column), width);
                        if (guard) SetGrid(*grid);
                      });
-    // The user moved the record bar: the dataset goes to the record it points at, and the
-    // bar then shows where the dataset stopped.
+    // The user moved the record bar: the dataset goes to the record it points at (steps
+    // and pages from the current record, so that they go on past the last record fetched
+    // and bring the next packet), and the bar then shows where the dataset stopped.
     QScrollBar* bar = view->RecordBar();
-    QObject::connect(bar, &QScrollBar::actionTriggered, &signals_, [this, guard, bar](int) {
+    QObject::connect(bar, &QScrollBar::actionTriggered, &signals_, [this, guard, bar](int action) {
       auto* grid = dynamic_cast<TwwDBGrid*>(guard.Get());
       db::TDataSet* data = grid ? grid->DataSet() : nullptr;
       if (!data) return;
-      int target = bar->sliderPosition() + 1;
-      RunHandled(grid, [&] { data->MoveBy(target - data->RecNo()); });
+      int distance = bar->sliderPosition() + 1 - data->RecNo();
+      switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: distance = 1; break;
+        case QAbstractSlider::SliderSingleStepSub: distance = -1; break;
+        case QAbstractSlider::SliderPageStepAdd: distance = bar->pageStep(); break;
+        case QAbstractSlider::SliderPageStepSub: distance = -bar->pageStep(); break;
+        default: break;
+      }
+      RunHandled(grid, [&] { data->MoveBy(distance); });
       if (guard) SetGrid(*grid);
     });
   }

@@ -9,6 +9,7 @@
 
 #include "platform/qt/QtGrids.h"
 #include "platform/qt/QtPainting.h"
+#include "tests/platform/midas/PlanServer.h"
 #include "tests/platform/qt/QtFixture.h"
 #include "tests/platform/vcldb/SampleWindow.h"
 
@@ -219,6 +220,49 @@ TEST_F(GridTest, TheRecordBarShowsAndMovesTheDatasetsPosition) {
   EXPECT_LT(form->cdsLines->RecNo(), 2000);
   EXPECT_EQ(Bar()->value(), form->cdsLines->RecNo() - 1);
   EXPECT_TRUE(ShowsCurrentRecord());
+}
+
+// A dataset read in packets: the record bar counts the records fetched so far; dragging
+// to its end stays within them, a step past the last one brings the next packet.
+TEST_F(GridTest, TheRecordBarCountsTheFetchedRecordsWhileMorePacketsWait) {
+  auto server = std::make_shared<midas::MemoryAppServer>();
+  server->AddTable("PARTS", {{{"CODE", "string", 10}}, {"CODE"}, {}});
+  for (int i = 1; i <= 40; ++i) server->TableNamed("PARTS").rows.push_back({std::to_string(i)});
+  server->AddProvider("pvdParts", "PARTS", {});
+  midas::testing::PlanClient::Connection connection;
+  connection.SetAppServer(server);
+  db::TClientDataSet parts(nullptr);
+  parts.SetRemoteServer(&connection);
+  parts.SetProviderName("pvdParts");
+  parts.SetPacketRecords(10);
+  auto* source = new db::TDataSource(form);
+  source->SetDataSet(&parts);
+  auto* grid = new TwwDBGrid(form);
+  grid->SetParent(form);
+  grid->SetBounds(0, 0, 200, 150);
+  grid->SetDataSource(source);
+  parts.Open();
+  auto* view = dynamic_cast<qtws::TGridView*>(Native(*grid));
+  ASSERT_NE(view, nullptr);
+  QScrollBar* bar = view->RecordBar();
+  EXPECT_EQ(bar->maximum(), 9);
+
+  bar->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(parts.RecNo(), 10);
+  EXPECT_EQ(parts.RecordCount(), 10) << "no packet was fetched for the drag";
+  EXPECT_EQ(bar->value(), 9);
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = Qt::Vertical;
+  QRect down =
+      bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar);
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, down.center());
+  EXPECT_EQ(parts.RecNo(), 11);
+  EXPECT_EQ(parts.FieldByName("CODE")->AsString(), "11");
+  EXPECT_EQ(bar->maximum(), 19);
+  EXPECT_EQ(bar->value(), 10);
+  EXPECT_EQ(view->model()->rowCount(), grid->VisibleRowCount());
+  grid->Free();
 }
 
 TEST_F(GridTest, ColumnsWiderThanTheGridScrollSideways) {
