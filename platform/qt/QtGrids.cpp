@@ -1,6 +1,8 @@
 #include "platform/qt/QtGrids.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QWheelEvent>
 
 #include "platform/qt/QtPainting.h"
 
@@ -151,7 +153,9 @@ void TGridTableModel::CellChanged(int gridCol, int gridRow) {
 }
 
 TGridView::TGridView(TwwDBGrid& grid, QWidget* parent)
-    : QTableView(parent), model_(new TGridTableModel(grid, this)) {
+    : QTableView(parent),
+      model_(new TGridTableModel(grid, this)),
+      recordBar_(new QScrollBar(Qt::Vertical, this)) {
   setModel(model_);
   setFrameShape(QFrame::NoFrame);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -178,8 +182,53 @@ void TGridView::ShowGrid(TwwDBGrid& grid) {
     setColumnWidth(column, grid.ColWidth(model_->GridCol(column)));
   setShowGrid(grid.HasOption(TDBGridOption::dgColLines) ||
               grid.HasOption(TDBGridOption::dgRowLines));
+  ShowScrollBars(grid);
   showing_ = false;
   ShowCurrentCell(grid);
+}
+
+void TGridView::ShowScrollBars(TwwDBGrid& grid) {
+  TScrollStyle bars = grid.ScrollBars();
+  bool horizontal = bars == TScrollStyle::ssHorizontal || bars == TScrollStyle::ssBoth;
+  setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  recordBar_->setVisible(bars == TScrollStyle::ssVertical || bars == TScrollStyle::ssBoth);
+  ShowRecordPosition(grid);
+  updateGeometries();
+}
+
+void TGridView::ShowRecordPosition(TwwDBGrid& grid) {
+  db::TDataSet* data = grid.DataSet();
+  int count = data ? data->RecordCount() : 0;
+  int recNo = data ? std::clamp(data->RecNo(), 1, std::max(count, 1)) : 1;
+  QSignalBlocker quiet(recordBar_);
+  recordBar_->setEnabled(count > 1);
+  recordBar_->setRange(0, std::max(count - 1, 0));
+  recordBar_->setPageStep(std::max(grid.VisibleRowCount(), 1));
+  recordBar_->setSingleStep(1);
+  recordBar_->setValue(recNo - 1);
+}
+
+// The record bar takes a strip at the right of the rows and their titles.
+void TGridView::updateGeometries() {
+  QTableView::updateGeometries();
+  QMargins margins = viewportMargins();
+  int right = recordBar_->isVisibleTo(this) ? recordBar_->sizeHint().width() : 0;
+  if (margins.right() != right) {
+    margins.setRight(right);
+    setViewportMargins(margins);
+  }
+  QRect cells = viewport()->geometry();
+  recordBar_->setGeometry(cells.right() + 1, frameWidth(), right,
+                          cells.bottom() + 1 - frameWidth());
+}
+
+// The wheel over the cells moves through the dataset as the record bar does.
+void TGridView::wheelEvent(QWheelEvent* event) {
+  if (event->angleDelta().y() != 0 && recordBar_->isVisibleTo(this)) {
+    QCoreApplication::sendEvent(recordBar_, event);
+    return;
+  }
+  QTableView::wheelEvent(event);
 }
 
 void TGridView::ShowCurrentCell(TwwDBGrid& grid) {

@@ -4,6 +4,7 @@
 // indicator). The grid's rows are the rows on screen; the dataset behind them is read by
 // the grid's data link, never loaded here as a whole.
 #include <QAbstractTableModel>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "platform/core/Component.h"
@@ -37,18 +38,29 @@ class TGridTableModel : public QAbstractTableModel {
   int shownRows_ = 0, shownColumns_ = 0;  // the size the views last heard of
 };
 
+// The view never scrolls its rows: the dataset does. Its record bar, at the right edge,
+// shows the current record among the records (those fetched so far while more packets may
+// come) and takes the user's moves to the dataset; the columns scroll as usual.
 class TGridView : public QTableView {
  public:
   TGridView(vcl::TwwDBGrid& grid, QWidget* parent);
   TGridTableModel& Model() { return *model_; }
+  QScrollBar* RecordBar() const { return recordBar_; }
   // Sizes, columns and the current cell as the grid holds them.
   void ShowGrid(vcl::TwwDBGrid& grid);
   void ShowCurrentCell(vcl::TwwDBGrid& grid);
   // True while ShowGrid sets sizes: header signals then are not the user's.
   bool Showing() const { return showing_; }
 
+ protected:
+  void updateGeometries() override;
+  void wheelEvent(QWheelEvent* event) override;
+
  private:
+  void ShowScrollBars(vcl::TwwDBGrid& grid);
+  void ShowRecordPosition(vcl::TwwDBGrid& grid);
   TGridTableModel* model_;
+  QScrollBar* recordBar_;
   bool showing_ = false;
 };
 

@@ -7,7 +7,9 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QStyleOptionToolButton>
 #include <QTabBar>
+#include <QToolButton>
 
 #include "platform/qt/QtGrids.h"
 #include "platform/qt/QtPainting.h"
@@ -71,6 +73,18 @@ TMouseButton ButtonOf(const QMouseEvent& event) {
   if (event.button() == Qt::RightButton) return TMouseButton::mbRight;
   if (event.button() == Qt::MiddleButton) return TMouseButton::mbMiddle;
   return TMouseButton::mbLeft;
+}
+
+// Whether a point of a tool button lies on its drop-down arrow.
+bool OnDropDownArrow(QToolButton& button, QPoint at) {
+  if (button.popupMode() != QToolButton::MenuButtonPopup) return false;
+  QStyleOptionToolButton option;
+  option.initFrom(&button);
+  option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+  option.features = QStyleOptionToolButton::MenuButtonPopup;
+  return button.style()
+      ->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, &button)
+      .contains(at);
 }
 
 }  // namespace
@@ -147,6 +161,11 @@ bool TWindowInput::Mouse(QObject* watched, QMouseEvent& event) {
   if (auto* list = dynamic_cast<TCustomListBox*>(control); list && press)
     return ListPress(*list, event);
   if (auto* grid = dynamic_cast<TwwDBGrid*>(control); grid && press) return GridPress(*grid, event);
+  if (auto* tool = qobject_cast<QToolButton*>(watched); tool && OnDropDownArrow(*tool, at)) {
+    auto* button = dynamic_cast<TToolButton*>(control);
+    if (button && press && event.button() == Qt::LeftButton) button->IntfDropDownClick();
+    return true;
+  }
   if (event.type() == QEvent::MouseButtonDblClick) {
     control->IntfDblClick();
     return true;

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -285,6 +286,25 @@ void TQtWidgetSet::ConnectSignals(TControl& control, QWidget* widget) {
                        grid->IntfResizeColumn(view->Model().GridCol(column), width);
                        if (guard) SetGrid(*grid);
                      });
+    // The user moved the record bar: the dataset goes to the record it points at (steps
+    // and pages from the current record, so that they go on past the last record fetched
+    // and bring the next packet), and the bar then shows where the dataset stopped.
+    QScrollBar* bar = view->RecordBar();
+    QObject::connect(bar, &QScrollBar::actionTriggered, &signals_, [this, guard, bar](int action) {
+      auto* grid = dynamic_cast<TwwDBGrid*>(guard.Get());
+      db::TDataSet* data = grid ? grid->DataSet() : nullptr;
+      if (!data) return;
+      int distance = bar->sliderPosition() + 1 - data->RecNo();
+      switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: distance = 1; break;
+        case QAbstractSlider::SliderSingleStepSub: distance = -1; break;
+        case QAbstractSlider::SliderPageStepAdd: distance = bar->pageStep(); break;
+        case QAbstractSlider::SliderPageStepSub: distance = -bar->pageStep(); break;
+        default: break;
+      }
+      RunHandled(grid, [&] { data->MoveBy(distance); });
+      if (guard) SetGrid(*grid);
+    });
   }
 }
 
@@ -616,6 +636,10 @@ void TQtWidgetSet::SetPicture(TControl& control) {
     tool->setEnabled(!button.IsSeparator() && control.Enabled());
     tool->setAutoRaise(true);
     tool->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // A drop-down button shows its arrow; a press on the arrow drops the button's menu.
+    tool->setPopupMode(button.Style() == TToolButtonStyle::tbsDropDown
+                           ? QToolButton::MenuButtonPopup
+                           : QToolButton::DelayedPopup);
   } else if (auto* push = As<QPushButton>(widget)) {
     if (auto* bit = dynamic_cast<TBitBtn*>(&control); bit && !bit->Glyph().Empty()) {
       QImage strip = ToQImage(bit->Glyph(), true);

@@ -8,8 +8,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStyleOptionToolButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
+#include <QWindow>
 
 #include "platform/vcl/testing/EventTrace.h"
 #include "platform/vcl/testing/UserDriver.h"
@@ -174,6 +177,104 @@ TEST_F(InputTest, ThePopupMenuOfAControlRunsItsItem) {
                                edit->mapToGlobal(QPoint(5, 5)));
   QCoreApplication::sendEvent(edit, &rightClick);
   EXPECT_EQ(form->lookups, std::vector<std::string>{"edThird"});
+}
+
+// A drop-down tool button shows its arrow; a click on the arrow drops the button's menu,
+// whose item runs for the button, and a click beside the arrow is the button's own.
+TEST_F(InputTest, TheArrowOfADropDownToolButtonDropsItsMenu) {
+  auto* bar = new TToolBar(form);
+  bar->SetParent(form);
+  bar->SetAlign(TAlign::alTop);
+  auto* button = new TToolButton(form);
+  button->SetName("tbLookup");
+  button->SetParent(bar);
+  button->SetWidth(40);
+  button->SetStyle(TToolButtonStyle::tbsDropDown);
+  button->SetDropdownMenu(form->popLookup);
+  int clicks = 0;
+  button->OnClick = TNotifyEvent([&](TObject*) { ++clicks; });
+  auto* tool = Native<QToolButton>(*button);
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->popupMode(), QToolButton::MenuButtonPopup);
+  QStyleOptionToolButton option;
+  option.initFrom(tool);
+  option.subControls = QStyle::SC_ToolButton | QStyle::SC_ToolButtonMenu;
+  option.features = QStyleOptionToolButton::MenuButtonPopup;
+  QRect arrow = tool->style()->subControlRect(QStyle::CC_ToolButton, &option,
+                                              QStyle::SC_ToolButtonMenu, tool);
+  ASSERT_FALSE(arrow.isEmpty());
+  ASSERT_LT(arrow.left(), tool->width());
+
+  QStringList dropped;
+  QTimer::singleShot(0, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions()) dropped << action->text();
+    menu->actions()[0]->trigger();
+    menu->close();
+  });
+  QTest::mouseClick(tool, Qt::LeftButton, Qt::NoModifier, arrow.center());
+  EXPECT_EQ(dropped, QStringList{"F2 Lookup"});
+  EXPECT_EQ(form->lookups, std::vector<std::string>{"tbLookup"});
+  EXPECT_EQ(clicks, 0) << "the arrow is not the button";
+  QTest::mouseClick(tool, Qt::LeftButton, Qt::NoModifier, QPoint(3, tool->height() / 2));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(form->lookups.size(), 1u);
+
+  button->SetStyle(TToolButtonStyle::tbsButton);
+  EXPECT_NE(tool->popupMode(), QToolButton::MenuButtonPopup);
+  QTest::mouseClick(tool, Qt::LeftButton, Qt::NoModifier, arrow.center());
+  EXPECT_EQ(clicks, 2) << "a plain button has no arrow";
+}
+
+// The user moves and resizes the window (the platform reports the new frame): the model's
+// bounds follow with OnResize, its aligned controls are laid out again and their widgets
+// show the new layout.
+TEST_F(InputTest, AWindowMovedAndResizedByTheUserReachesTheModel) {
+  int resizes = 0;
+  form->OnResize = TNotifyEvent([&](TObject*) { ++resizes; });
+  QWidget* window = Native(*form);
+  QWidget* menuBar = window->findChild<QMenuBar*>();
+  ASSERT_NE(menuBar, nullptr);
+  QRect was = window->geometry();
+  QRect wanted(was.x() + 30, was.y() + 20, was.width() + 120, was.height() + 80);
+  window->windowHandle()->setGeometry(wanted);
+  for (int i = 0; i < 50 && window->geometry() != wanted; ++i) QTest::qWait(10);
+  ASSERT_EQ(window->geometry(), wanted);
+  Settle();
+
+  // The window's position is its frame's.
+  EXPECT_EQ(form->Left(), window->x());
+  EXPECT_EQ(form->Top(), window->y());
+  EXPECT_EQ(form->ClientWidth(), wanted.width());
+  EXPECT_EQ(form->ClientHeight(), wanted.height() - menuBar->height());
+  EXPECT_GE(resizes, 1);
+  // The client-aligned pages, the bottom-aligned button panel and status bar fill the new
+  // client area.
+  EXPECT_EQ(form->pgMain->Width(), form->ClientWidth());
+  EXPECT_EQ(form->pnlButtons->Width(), form->ClientWidth());
+  EXPECT_EQ(form->Status->Top() + form->Status->Height(), form->ClientHeight());
+  EXPECT_EQ(form->pnlButtons->Top() + form->pnlButtons->Height(), form->Status->Top());
+  EXPECT_EQ(form->pgMain->Top() + form->pgMain->Height(), form->pnlButtons->Top());
+  for (TControl* control : std::vector<TControl*>{form->pgMain, form->pnlButtons, form->Status}) {
+    QWidget* widget = Native(*control);
+    EXPECT_EQ(widget->geometry(),
+              QRect(control->Left(), control->Top(), control->Width(), control->Height()))
+        << control->Name();
+  }
+
+  // A move alone changes the position and not the size.
+  int resized = resizes, left = form->Left(), top = form->Top();
+  QRect moved = wanted.translated(-15, 10);
+  window->windowHandle()->setGeometry(moved);
+  for (int i = 0; i < 50 && window->geometry() != moved; ++i) QTest::qWait(10);
+  Settle();
+  EXPECT_EQ(form->Left(), window->x());
+  EXPECT_EQ(form->Top(), window->y());
+  EXPECT_EQ(form->Left(), left - 15);
+  EXPECT_EQ(form->Top(), top + 10);
+  EXPECT_EQ(form->ClientWidth(), wanted.width());
+  EXPECT_EQ(resizes, resized);
 }
 
 TEST_F(InputTest, AClickOnAListItemSelectsItInTheModel) {
