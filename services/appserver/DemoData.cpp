@@ -145,7 +145,7 @@ class DemoBuilder {
     };
     for (User u : {User{"admin", "管理员", "ADM"}, User{"planner", "计划员", "PLN"},
                    User{"buyer", "采购员", "PUR"}, User{"viewer", "查询员", "VIEW"},
-                   User{"guest", "访客", "GUEST"}}) {
+                   User{"guest", "访客", "GUEST"}, User{"trainee", "实习生", "GUEST"}}) {
       insert_.Insert("KeltMA", {u.id, u.name, u.group, ""});
       insert_.Insert("KeltMC", {u.id, options_.company});
       int order = 0;
@@ -159,13 +159,15 @@ class DemoBuilder {
     insert_.Insert("KeltMG", {"VIEW", "查询组", "VIEW"});
     insert_.Insert("KeltMG", {"GUEST", "访客组", "GUEST"});
     // Rights by group: everything; planning (edit, delete, confirm, print, add); purchasing
-    // (edit, confirm, print); querying and printing only. Guests have none.
+    // (edit, confirm, print); querying and printing only. Guests have none; the trainee has
+    // an empty rights string of their own.
     const char* programs[] = {"ORMANDX06", "ORMAND06"};
     for (const char* program : programs) {
       insert_.Insert("KeltMR", {"ADM", program, "X,Y,N,NYYYYYYYYYYY,YYYYYYY,YYYYYYY"});
       insert_.Insert("KeltMR", {"PLN", program, "X,Y,N,NYYYYYYRYNNY,NNNNNNN,NNNNNNN"});
       insert_.Insert("KeltMR", {"PUR", program, "X,Y,N,NYNYYYYYNNNN,NNNNNNN,NNNNNNN"});
       insert_.Insert("KeltMR", {"VIEW", program, "X,N,N,NNNNNYNNNNNN,NNNNNNN,NNNNNNN"});
+      insert_.Insert("KeltMR", {"trainee", program, ""});
     }
     // The print programs and the masters the link rules open: querying and printing.
     for (const char* program : {"ORMANDX06R", "ORMAND06R", "INVI02", "PURI01"})

@@ -126,13 +126,16 @@ int AppServerObject::Admit(Database& db, const std::string& programId, const std
   if (!programId.empty()) {
     program = FindProgram(programId);
     if (!program) return kConnectNoProgramRight;
-    // The user's own rights for the program, else those of the user's group.
-    powerData =
-        core::VarToStr(QueryValue(db,
-                                  "SELECT MR003 FROM KeltMR WHERE MR002 = ?2 AND MR001 IN (?1, ?3) "
-                                  "ORDER BY CASE WHEN MR001 = ?1 THEN 0 ELSE 1 END LIMIT 1",
-                                  {user, program->id, group}));
-    if (core::Trim(powerData).empty()) return kConnectNoProgramRight;
+    // The user's own rights for the program, else those of the user's group. A user with a
+    // rights row whose string is empty is admitted, to read nothing and change nothing, so
+    // that the window can tell the user why.
+    std::vector<Row> rights =
+        QueryRows(db,
+                  "SELECT MR003 FROM KeltMR WHERE MR002 = ?2 AND MR001 IN (?1, ?3) "
+                  "ORDER BY CASE WHEN MR001 = ?1 THEN 0 ELSE 1 END LIMIT 1",
+                  {user, program->id, group});
+    if (rights.empty()) return kConnectNoProgramRight;
+    powerData = core::Trim(core::VarToStr(rights[0][0]));
   }
   program_ = program;
   userGroup_ = group;
@@ -226,9 +229,10 @@ void AppServerObject::RegisterProviderMembers() {
   // (provider, count, var recsOut, options, commandText, var params, var ownerData)
   AddMethod("AS_GetRecords", [this](core::Params& p) {
     Provider& provider = ProviderNamed(Text(p[0]));
+    // Without a rights string the packets carry the fields and no rows.
+    int count = powerData_.empty() ? 0 : p[1].AsInteger();
     int recsOut = 0;
-    core::Variant packet =
-        provider.GetRecords(p[1].AsInteger(), recsOut, p.Optional(3, 0).AsInteger());
+    core::Variant packet = provider.GetRecords(count, recsOut, p.Optional(3, 0).AsInteger());
     p[2] = core::Variant(static_cast<int32_t>(recsOut));
     return packet;
   });

@@ -164,7 +164,36 @@ TEST_F(ShellProductTest, TheServerProgramRefusesTheShellWithoutThePassword) {
   EXPECT_NE(output.find("orm-shell: the module did not start: "), std::string::npos) << output;
 }
 
-TEST_F(ShellProductTest, AUserWithoutRightsIsRefusedWithAClearReport) {
+TEST_F(ShellProductTest, AUserWithAnEmptyRightsStringIsToldSoAndGetsNoCommand) {
+  vcl::TApplication app;
+  auto& dialogs = vcl::testing::TScriptedDialogs::Install(app);
+  dialogs.AnswerMessage(vcl::mrOk);  // the user reads why and closes the message
+  appserver::RegisterInstalledServerClass();
+  workcenter::RegisterInstalledWorkManagerClass();
+  shell::TShellOptions options;
+  options.library = MODULE_LIBRARY;
+  options.exitAfterStart = true;
+  options.user = "trainee";
+  options.company = "DEMO";
+  options.database = "ORMDEMO";
+  shell::THostShell host(options, std::cout);
+  std::string error;
+  ASSERT_TRUE(host.Open(error)) << error;
+  host.Run();
+
+  auto* window = dynamic_cast<TfrmRadical*>(host.Window());
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->Visible());
+  EXPECT_EQ(window->Caption(), "MRP计划维护[演示电子有限公司]");
+  EXPECT_EQ(window->Rights, NoRights());
+  ASSERT_EQ(dialogs.Shown().size(), 1u);
+  EXPECT_EQ(dialogs.Shown()[0].type, vcl::TMsgDlgType::mtError);
+  EXPECT_EQ(dialogs.Shown()[0].text.rfind("您没有使用此程序的权限!", 0), 0u)
+      << dialogs.Shown()[0].text;
+  core::UnregisterOleClass(kAppServerClassName);
+}
+
+TEST_F(ShellProductTest, AUserWithoutARightsRowIsRefusedWithAClearReport) {
   int exitCode = -1;
   std::string output = RunShell("--user guest --company DEMO --database ORMDEMO", exitCode);
   EXPECT_EQ(exitCode, 1) << output;

@@ -225,6 +225,40 @@ TEST_F(ApplyTest, UserWithoutTheEditRightCannotSave) {
   EXPECT_NE(Stored("SELECT TB030" + std::string(kLineSql)), "无权修改");
 }
 
+TEST_F(ApplyTest, UserWithAnEmptyRightsStringIsAdmittedToReadNothingAndChangeNothing) {
+  auto planner = Connected("planner");
+  Read(*planner);
+  auto trainee = Connected("trainee");
+  EXPECT_NE(trainee->Call("SvrData").AsString().find("\r\nPOWER_DATA=\r\n"), std::string::npos);
+
+  int recsOut = -1;
+  Variant empty = Fetch(*trainee, -1, midas::kReset | midas::kGetMetadata, &recsOut);
+  EXPECT_EQ(recsOut, 0);
+  EXPECT_EQ(empty[2].ElementCount(), 0);
+  ASSERT_EQ(empty[1].ElementCount(), items.ElementCount());
+  for (int i = 0; i < items.ElementCount(); ++i) EXPECT_EQ(empty[1][i][0], items[i][0]);
+  Fetch(*trainee, 5, 0, &recsOut);  // a later packet as well
+  EXPECT_EQ(recsOut, 0);
+
+  struct Refused {
+    const char* what;
+    Variant delta;
+  } cases[] = {
+      {"edit", EditDelta({{"TB030", "无权修改"}})},
+      {"insert", Delta(items, {InsertedRow(items, {{"TA001", "NEW"}, {"TA002", "MAT00001"}})})},
+      {"delete", Delta(items, {DeletedRow(items, Item())})},
+  };
+  std::string itemsBefore = Stored("SELECT COUNT(*) FROM MRPTA");
+  for (const Refused& c : cases) {
+    int errors = -1;
+    Variant result = Apply(*trainee, c.delta, 0, &errors);
+    ASSERT_EQ(errors, 1) << c.what;
+    EXPECT_EQ(result[0][2].AsInteger(), kNoRight) << c.what;
+  }
+  EXPECT_NE(Stored("SELECT TB030" + std::string(kLineSql)), "无权修改");
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM MRPTA"), itemsBefore);
+}
+
 TEST_F(ApplyTest, PlannerWithoutTheAddRightCannotInsertItems) {
   auto server = Connected("buyer");
   Read(*server);

@@ -33,8 +33,9 @@ TEST_F(ConnectTest, AcceptsOnlyAUserOfTheCompanyWithRightsForTheProgram) {
   const ConnectCase cases[] = {
       {"ORMANDX06", "planner", "DEMO", "ORMDEMO", kConnectAccepted},
       {"ormandx06", "viewer", "DEMO", "ORMDEMO", kConnectAccepted},
-      {"", "guest", "DEMO", "ORMDEMO", kConnectAccepted},  // services only
-      {"ORMANDX06", "guest", "DEMO", "ORMDEMO", kConnectNoProgramRight},
+      {"", "guest", "DEMO", "ORMDEMO", kConnectAccepted},                 // services only
+      {"ORMANDX06", "guest", "DEMO", "ORMDEMO", kConnectNoProgramRight},  // no rights row
+      {"ORMANDX06", "trainee", "DEMO", "ORMDEMO", kConnectAccepted},      // an empty one
       {"ORMANDX99", "planner", "DEMO", "ORMDEMO", kConnectNoProgramRight},
       {"ORMANDX06", "nobody", "DEMO", "ORMDEMO", kConnectUnknownUser},
       {"ORMANDX06", "planner", "OTHER", "ORMDEMO", kConnectUnknownCompany},
