@@ -81,10 +81,9 @@ int AppServerObject::Connect(const core::Variant& args) {
               company = core::Trim(Text(args[low + 2])), database = core::Trim(Text(args[low + 3]));
   if (user.empty() || company.empty() || !IsPlainName(database)) return kConnectBadArguments;
   try {
-    auto db = config_.postgres
-                  ? OpenPostgresDatabase(*config_.postgres, database)
-                  : OpenSqliteDatabase(config_.dataFolder + "/" + database + ".db", false,
-                                       config_.busyTimeoutMs);
+    auto db = config_.postgres ? OpenPostgresDatabase(*config_.postgres, database)
+                               : OpenSqliteDatabase(config_.dataFolder + "/" + database + ".db",
+                                                    false, config_.busyTimeoutMs);
     db->SetStatementLimits(config_.statementTimeLimitMs, config_.cancel);
     int result = Admit(*db, programId, user, company);
     if (result != kConnectAccepted) return result;
