@@ -34,8 +34,10 @@ using core::Arg;
 using core::VarArrayOf;
 using core::Variant;
 using Clock = std::chrono::steady_clock;
+using appserver::bench::BuildSaveRound;
 using appserver::bench::Fetch;
 using appserver::bench::FieldIndex;
+using appserver::bench::SaveRound;
 
 struct Installation {
   appserver::DemoOptions options;
@@ -236,57 +238,6 @@ void BM_PacketAfterResetAndDeepPacket(benchmark::State& state) {
   state.counters["deep_packet_ms"] = Seconds(later) * 1000 / n;
 }
 
-// A delta of real documents: every item of the first ones with `lines` of its lines (all of
-// them but in the last item) changed in remark and change counter, the item unchanged.
-struct SaveRound {
-  Variant delta;
-  std::vector<Variant> itemKeys;  // [TA001, TA002] per item
-  struct Line {
-    Variant tb001, tb002, tb003, remark;
-    int flag;
-  };
-  std::vector<Line> lines;  // as the apply leaves them
-};
-
-SaveRound BuildSaveRound(core::Dispatch& server, int lineCount, int round) {
-  int recs = 0;
-  Variant packet = Fetch(server, lineCount / Demo().options.weeks + 1,
-                         midas::kReset | midas::kGetMetadata, recs);
-  const Variant& items = packet[1];
-  int body = FieldIndex(items, "qryBody"), ta001 = FieldIndex(items, "TA001"),
-      ta002 = FieldIndex(items, "TA002");
-  Variant lineMeta = items[body][4];
-  int flag = FieldIndex(lineMeta, "FLAG"), remark = FieldIndex(lineMeta, "TB030"),
-      foot = FieldIndex(lineMeta, "qryFoot"), tb001 = FieldIndex(lineMeta, "TB001"),
-      tb002 = FieldIndex(lineMeta, "TB002"), tb003 = FieldIndex(lineMeta, "TB003");
-  SaveRound out;
-  std::vector<Variant> rows;
-  int count = 0;
-  std::string text = "批量修改 " + std::to_string(round);
-  for (int r = 0; r < recs && count < lineCount; ++r) {
-    const Variant& item = packet[2][r];
-    std::vector<Variant> changed;
-    for (int l = 0; l < item[body].ElementCount() && count < lineCount; ++l, ++count) {
-      Variant original = item[body][l];
-      original[foot] = Variant();
-      Variant current = core::VarArrayCreate({0, lineMeta.ElementCount() - 1});
-      current[remark] = text;
-      current[flag] = original[flag].AsInteger() + 1;
-      out.lines.push_back({original[tb001], original[tb002], original[tb003], text,
-                           original[flag].AsInteger() + 1});
-      changed.push_back(VarArrayOf({midas::kRowModified, original, current}));
-    }
-    Variant original = item;
-    original[body] = Variant();
-    Variant current = core::VarArrayCreate({0, items.ElementCount() - 1});
-    current[body] = VarArrayOf(changed);
-    rows.push_back(VarArrayOf({midas::kRowDetailsOnly, original, current}));
-    out.itemKeys.push_back(VarArrayOf({item[ta001], item[ta002]}));
-  }
-  out.delta = VarArrayOf({midas::kPacketTag, items, VarArrayOf(rows)});
-  return out;
-}
-
 void BindText(sqlite3_stmt* stmt, int index, const Variant& v) {
   const std::string& text = v.StringRef();
   sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -350,7 +301,7 @@ void BM_ApplyDeltaOfLines(benchmark::State& state) {
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    SaveRound work = BuildSaveRound(*server, lineCount, ++round);
+    SaveRound work = BuildSaveRound(*server, lineCount, Demo().options.weeks, ++round);
     state.ResumeTiming();
     auto start = Clock::now();
     Variant count, owner;
