@@ -38,6 +38,7 @@ using appserver::bench::BuildSaveRound;
 using appserver::bench::Fetch;
 using appserver::bench::FieldIndex;
 using appserver::bench::SaveRound;
+using appserver::bench::TimeSaves;
 
 struct Installation {
   appserver::DemoOptions options;
@@ -296,29 +297,9 @@ class SaveAnchor {
 void BM_ApplyDeltaOfLines(benchmark::State& state) {
   core::DispatchPtr server = InProcess();
   SaveAnchor anchor;
-  int lineCount = static_cast<int>(state.range(0));
-  Clock::duration applying{}, anchoring{};
-  int round = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    SaveRound work = BuildSaveRound(*server, lineCount, Demo().options.weeks, ++round);
-    state.ResumeTiming();
-    auto start = Clock::now();
-    Variant count, owner;
-    server->Call("AS_ApplyUpdates",
-                 {"pvdMain", work.delta, 0, Arg::ByRef(count), Arg::ByRef(owner)});
-    applying += Clock::now() - start;
-    if (count.AsInteger() != 0) state.SkipWithError("the delta was refused");
-    start = Clock::now();
-    if (!anchor.Run(work)) state.SkipWithError("the anchor missed a row");
-    anchoring += Clock::now() - start;
-  }
+  TimeSaves(state, *server, Demo().options.weeks, anchor, "x_plain_sqlite_updates");
   state.counters["lines/s"] =
-      benchmark::Counter(lineCount, benchmark::Counter::kIsIterationInvariantRate);
-  double n = static_cast<double>(state.iterations());
-  state.counters["apply_ms"] = Seconds(applying) * 1000 / n;
-  state.counters["anchor_ms"] = Seconds(anchoring) * 1000 / n;
-  state.counters["x_plain_sqlite_updates"] = Seconds(applying) / Seconds(anchoring);
+      benchmark::Counter(state.range(0), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // One line of an item as a delta: its remark set and its change counter counted on.

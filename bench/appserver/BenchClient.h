@@ -1,6 +1,9 @@
 #pragma once
 // What the application server benchmarks ask of a server object: packets of "pvdMain" and
 // deltas that change lines of them.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -76,6 +79,39 @@ inline SaveRound BuildSaveRound(core::Dispatch& server, int lineCount, int weeks
   }
   out.delta = core::VarArrayOf({midas::kPacketTag, items, core::VarArrayOf(rows)});
   return out;
+}
+
+// Saves state.range(0) lines a round through AS_ApplyUpdates, then the same lines through
+// anchor.Run(round) (false when it missed a row); reports both times a round and their ratio
+// under ratioName. Building the round is not timed.
+template <class Anchor>
+void TimeSaves(benchmark::State& state, core::Dispatch& server, int weeks, Anchor& anchor,
+               const char* ratioName) {
+  using Clock = std::chrono::steady_clock;
+  int lineCount = static_cast<int>(state.range(0));
+  Clock::duration applying{}, anchoring{};
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    SaveRound work = BuildSaveRound(server, lineCount, weeks, ++round);
+    state.ResumeTiming();
+    auto start = Clock::now();
+    core::Variant count, owner;
+    server.Call("AS_ApplyUpdates",
+                {"pvdMain", work.delta, 0, core::Arg::ByRef(count), core::Arg::ByRef(owner)});
+    applying += Clock::now() - start;
+    if (count.AsInteger() != 0) state.SkipWithError("the delta was refused");
+    start = Clock::now();
+    if (!anchor.Run(work)) state.SkipWithError("the anchor missed a row");
+    anchoring += Clock::now() - start;
+  }
+  auto ms = [&](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count() /
+           static_cast<double>(state.iterations());
+  };
+  state.counters["apply_ms"] = ms(applying);
+  state.counters["anchor_ms"] = ms(anchoring);
+  state.counters[ratioName] = ms(applying) / ms(anchoring);
 }
 
 }  // namespace appserver::bench

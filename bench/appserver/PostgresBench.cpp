@@ -29,6 +29,7 @@ using appserver::bench::BuildSaveRound;
 using appserver::bench::Fetch;
 using appserver::bench::FieldIndex;
 using appserver::bench::SaveRound;
+using appserver::bench::TimeSaves;
 
 std::string Setting(const char* name) {
   const char* value = std::getenv(name);
@@ -212,27 +213,7 @@ class SaveAnchor {
 void BM_PostgresSaveLines(benchmark::State& state) {
   core::DispatchPtr server = InProcess();
   SaveAnchor anchor;
-  int lineCount = static_cast<int>(state.range(0));
-  Clock::duration applying{}, anchoring{};
-  int round = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    SaveRound work = BuildSaveRound(*server, lineCount, Demo().options.weeks, ++round);
-    state.ResumeTiming();
-    auto start = Clock::now();
-    Variant count, owner;
-    server->Call("AS_ApplyUpdates",
-                 {"pvdMain", work.delta, 0, Arg::ByRef(count), Arg::ByRef(owner)});
-    applying += Clock::now() - start;
-    if (count.AsInteger() != 0) state.SkipWithError("the delta was refused");
-    start = Clock::now();
-    if (!anchor.Run(work)) state.SkipWithError("the anchor missed a row");
-    anchoring += Clock::now() - start;
-  }
-  double n = static_cast<double>(state.iterations());
-  state.counters["apply_ms"] = Seconds(applying) * 1000 / n;
-  state.counters["anchor_ms"] = Seconds(anchoring) * 1000 / n;
-  state.counters["x_plain_libpq"] = Seconds(applying) / Seconds(anchoring);
+  TimeSaves(state, *server, Demo().options.weeks, anchor, "x_plain_libpq");
 }
 
 BENCHMARK(BM_PostgresSaveLines)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
