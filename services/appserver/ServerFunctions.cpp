@@ -249,6 +249,7 @@ bool ServerFunctions::QueryMaxSeq(const std::string& table, const std::string& k
     under += fields[i] + "=" + core::VarToStr(params[i]) + kCounterKeySeparator;
   under += numbered.name + "=" + prefix;
   size_t width = static_cast<size_t>(numbered.size) - prefix.size();
+  PrepareCounters();
   Transaction tx(db_);
   std::string largest = core::VarToStr(QueryValue(db_, sql, params));
   int64_t last = 0;
@@ -261,12 +262,17 @@ bool ServerFunctions::QueryMaxSeq(const std::string& table, const std::string& k
   return true;
 }
 
+void ServerFunctions::PrepareCounters() {
+  if (counterTableReady_) return;
+  // Under the write lock, so that two servers never create the table at once.
+  Transaction tx(db_);
+  CreateMissingTable(db_, "KeltCN");
+  tx.Commit();
+  counterTableReady_ = true;
+}
+
 int64_t ServerFunctions::ReserveNumber(const std::string& counted, const std::string& under,
                                        int64_t largestStored) {
-  if (!counterTableReady_) {
-    CreateMissingTable(db_, "KeltCN");
-    counterTableReady_ = true;
-  }
   return QueryValue(db_,
                     "INSERT INTO KeltCN (CN001, CN002, CN003) VALUES (?1, ?2, ?3) ON CONFLICT "
                     "(CN001, CN002) DO UPDATE SET CN003 = CASE WHEN KeltCN.CN003 + 1 > "
@@ -481,6 +487,7 @@ int ServerFunctions::InsertSGJob(const core::Variant& params) {
         text::GbkLength(values[i].AsString()) > static_cast<size_t>(c.size))
       return 2;
   }
+  PrepareCounters();
   Transaction tx(db_);
   int64_t number = ReserveNumber(
       "SGJOBQUE", "", QueryValue(db_, "SELECT COALESCE(MAX(JQ001), 0) FROM SGJOBQUE").AsInt64());
@@ -606,6 +613,7 @@ int ServerFunctions::SendPager(const core::Variant& params) {
   std::string to = core::Trim(Text(args, 1));
   if (to.empty() || QueryValue(db_, "SELECT 1 FROM KeltMA WHERE MA001 = ?1", {to}).IsEmpty())
     return 1;
+  PrepareCounters();
   Transaction tx(db_);
   int64_t number = ReserveNumber(
       "KeltPG", "", QueryValue(db_, "SELECT COALESCE(MAX(PG001), 0) FROM KeltPG").AsInt64());

@@ -73,6 +73,8 @@ class ServerFunctions {
   Statement* Definition(const std::string& table, const std::string& kind, char purpose,
                         std::string* captions = nullptr);
   std::vector<Row> RunDefinition(Statement& stmt, const core::Variant& keys, size_t limit);
+  // Creates the counter table where an older database lacks it; before a transaction opens.
+  void PrepareCounters();
   // Hands out the next number of a counter, inside the caller's write transaction: one past
   // the larger of the last number handed out and the largest one stored (largestStored;
   // rows may be written without the counter). Two callers, on this server or another one on

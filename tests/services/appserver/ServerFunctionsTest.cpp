@@ -186,6 +186,7 @@ TEST_F(ServerFunctionsTest, QueryDataGivesEveryFieldAWorkflowJobSends) {
 }
 
 TEST_F(ServerFunctionsTest, NextDocumentNumberContinuesTheLargestOne) {
+  db->Execute("DROP TABLE KeltCN");  // a database made before the counters: made on first use
   db->Execute(
       "INSERT INTO PURTH (TH001, TH002) VALUES ('D1', '0001'), ('D1', '0007'), ('D2', '0003')");
   auto next = [&](const std::string& table, const std::string& fields, Variant keys,
