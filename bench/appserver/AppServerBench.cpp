@@ -34,8 +34,11 @@ using core::Arg;
 using core::VarArrayOf;
 using core::Variant;
 using Clock = std::chrono::steady_clock;
+using appserver::bench::BuildSaveRound;
 using appserver::bench::Fetch;
 using appserver::bench::FieldIndex;
+using appserver::bench::SaveRound;
+using appserver::bench::TimeSaves;
 
 struct Installation {
   appserver::DemoOptions options;
@@ -236,57 +239,6 @@ void BM_PacketAfterResetAndDeepPacket(benchmark::State& state) {
   state.counters["deep_packet_ms"] = Seconds(later) * 1000 / n;
 }
 
-// A delta of real documents: every item of the first ones with `lines` of its lines (all of
-// them but in the last item) changed in remark and change counter, the item unchanged.
-struct SaveRound {
-  Variant delta;
-  std::vector<Variant> itemKeys;  // [TA001, TA002] per item
-  struct Line {
-    Variant tb001, tb002, tb003, remark;
-    int flag;
-  };
-  std::vector<Line> lines;  // as the apply leaves them
-};
-
-SaveRound BuildSaveRound(core::Dispatch& server, int lineCount, int round) {
-  int recs = 0;
-  Variant packet = Fetch(server, lineCount / Demo().options.weeks + 1,
-                         midas::kReset | midas::kGetMetadata, recs);
-  const Variant& items = packet[1];
-  int body = FieldIndex(items, "qryBody"), ta001 = FieldIndex(items, "TA001"),
-      ta002 = FieldIndex(items, "TA002");
-  Variant lineMeta = items[body][4];
-  int flag = FieldIndex(lineMeta, "FLAG"), remark = FieldIndex(lineMeta, "TB030"),
-      foot = FieldIndex(lineMeta, "qryFoot"), tb001 = FieldIndex(lineMeta, "TB001"),
-      tb002 = FieldIndex(lineMeta, "TB002"), tb003 = FieldIndex(lineMeta, "TB003");
-  SaveRound out;
-  std::vector<Variant> rows;
-  int count = 0;
-  std::string text = "批量修改 " + std::to_string(round);
-  for (int r = 0; r < recs && count < lineCount; ++r) {
-    const Variant& item = packet[2][r];
-    std::vector<Variant> changed;
-    for (int l = 0; l < item[body].ElementCount() && count < lineCount; ++l, ++count) {
-      Variant original = item[body][l];
-      original[foot] = Variant();
-      Variant current = core::VarArrayCreate({0, lineMeta.ElementCount() - 1});
-      current[remark] = text;
-      current[flag] = original[flag].AsInteger() + 1;
-      out.lines.push_back({original[tb001], original[tb002], original[tb003], text,
-                           original[flag].AsInteger() + 1});
-      changed.push_back(VarArrayOf({midas::kRowModified, original, current}));
-    }
-    Variant original = item;
-    original[body] = Variant();
-    Variant current = core::VarArrayCreate({0, items.ElementCount() - 1});
-    current[body] = VarArrayOf(changed);
-    rows.push_back(VarArrayOf({midas::kRowDetailsOnly, original, current}));
-    out.itemKeys.push_back(VarArrayOf({item[ta001], item[ta002]}));
-  }
-  out.delta = VarArrayOf({midas::kPacketTag, items, VarArrayOf(rows)});
-  return out;
-}
-
 void BindText(sqlite3_stmt* stmt, int index, const Variant& v) {
   const std::string& text = v.StringRef();
   sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
@@ -345,29 +297,9 @@ class SaveAnchor {
 void BM_ApplyDeltaOfLines(benchmark::State& state) {
   core::DispatchPtr server = InProcess();
   SaveAnchor anchor;
-  int lineCount = static_cast<int>(state.range(0));
-  Clock::duration applying{}, anchoring{};
-  int round = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    SaveRound work = BuildSaveRound(*server, lineCount, ++round);
-    state.ResumeTiming();
-    auto start = Clock::now();
-    Variant count, owner;
-    server->Call("AS_ApplyUpdates",
-                 {"pvdMain", work.delta, 0, Arg::ByRef(count), Arg::ByRef(owner)});
-    applying += Clock::now() - start;
-    if (count.AsInteger() != 0) state.SkipWithError("the delta was refused");
-    start = Clock::now();
-    if (!anchor.Run(work)) state.SkipWithError("the anchor missed a row");
-    anchoring += Clock::now() - start;
-  }
+  TimeSaves(state, *server, Demo().options.weeks, anchor, "x_plain_sqlite_updates");
   state.counters["lines/s"] =
-      benchmark::Counter(lineCount, benchmark::Counter::kIsIterationInvariantRate);
-  double n = static_cast<double>(state.iterations());
-  state.counters["apply_ms"] = Seconds(applying) * 1000 / n;
-  state.counters["anchor_ms"] = Seconds(anchoring) * 1000 / n;
-  state.counters["x_plain_sqlite_updates"] = Seconds(applying) / Seconds(anchoring);
+      benchmark::Counter(state.range(0), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // One line of an item as a delta: its remark set and its change counter counted on.

@@ -1,8 +1,8 @@
 // The application server on PostgreSQL, each against the same plain SQL through libpq in the
 // same loop: fetching every item with its lines and splits (in-process) against libpq
-// reading the same rows with the provider's own joins; saving one line of a document
-// (AS_ApplyUpdates) against libpq running the resolver's statements for it (the master check
-// and the UPDATE on key and change counter) in one transaction.
+// reading the same rows with the provider's own joins; saving 1,000 lines of documents
+// (AS_ApplyUpdates) against libpq running the resolver's statements for them (the master
+// checks and the UPDATE on key and change counter) in one transaction.
 // Runs beside a cluster that ORM_PG_HOST, ORM_PG_PORT and ORM_PG_USER name
 // (scripts/with-postgres.sh); ORM_BENCH_ITEMS sets the planned items (default 1000).
 #include <benchmark/benchmark.h>
@@ -25,8 +25,11 @@ using core::Arg;
 using core::VarArrayOf;
 using core::Variant;
 using Clock = std::chrono::steady_clock;
+using appserver::bench::BuildSaveRound;
 using appserver::bench::Fetch;
 using appserver::bench::FieldIndex;
+using appserver::bench::SaveRound;
+using appserver::bench::TimeSaves;
 
 std::string Setting(const char* name) {
   const char* value = std::getenv(name);
@@ -94,10 +97,26 @@ class Plain {
   }
   ~Plain() { PQfinish(conn_); }
   PGresult* Exec(const std::string& sql, std::vector<std::string> params = {}) {
+    std::vector<const char*> values = Values(params);
+    return Checked(PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                                values.data(), nullptr, nullptr, 0));
+  }
+  void Prepare(const char* name, const std::string& sql) {
+    PQclear(Checked(PQprepare(conn_, name, sql.c_str(), 0, nullptr)));
+  }
+  PGresult* ExecPrepared(const char* name, const std::vector<std::string>& params) {
+    std::vector<const char*> values = Values(params);
+    return Checked(PQexecPrepared(conn_, name, static_cast<int>(values.size()), values.data(),
+                                  nullptr, nullptr, 0));
+  }
+
+ private:
+  static std::vector<const char*> Values(const std::vector<std::string>& params) {
     std::vector<const char*> values;
     for (const std::string& p : params) values.push_back(p.c_str());
-    PGresult* r = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0);
+    return values;
+  }
+  PGresult* Checked(PGresult* r) {
     ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
       std::string message = PQerrorMessage(conn_);
@@ -107,7 +126,6 @@ class Plain {
     return r;
   }
 
- private:
   PGconn* conn_;
 };
 
@@ -151,6 +169,54 @@ void BM_PostgresFetchItemsWithLines(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PostgresFetchItemsWithLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The anchor of the saves: what the resolver asks of the database for the same round, through
+// libpq with statements prepared once: the master row checked, every line updated with the
+// same fields and the same WHERE on key, change counter and compared remark, in one
+// transaction that takes the same write lock.
+class SaveAnchor {
+ public:
+  SaveAnchor() {
+    plain_.Prepare("master", "SELECT 1 FROM MRPTA WHERE TA001 = $1 AND TA002 = $2");
+    plain_.Prepare("line",
+                   "UPDATE MRPTB SET TB030 = $1, FLAG = $2 WHERE TB001 = $3 AND TB002 = $4 AND "
+                   "TB003 = $5 AND FLAG IS NOT DISTINCT FROM $6 AND TB030 IS NOT DISTINCT FROM "
+                   "$7");
+  }
+
+  // Saves the round's lines once more over what the apply left; false when a row was missing.
+  bool Run(const SaveRound& round) {
+    bool ok = true;
+    PQclear(plain_.Exec("BEGIN"));
+    PQclear(plain_.Exec("SELECT pg_advisory_xact_lock(2140211)"));
+    for (const Variant& key : round.itemKeys) {
+      PGresult* r = plain_.ExecPrepared("master", {key[0].AsString(), key[1].AsString()});
+      ok = PQntuples(r) == 1 && ok;
+      PQclear(r);
+    }
+    for (const SaveRound::Line& line : round.lines) {
+      PGresult* r = plain_.ExecPrepared(
+          "line",
+          {"plain", std::to_string(line.flag + 1), line.tb001.AsString(), line.tb002.AsString(),
+           line.tb003.AsString(), std::to_string(line.flag), line.remark.AsString()});
+      ok = std::string(PQcmdTuples(r)) == "1" && ok;
+      PQclear(r);
+    }
+    PQclear(plain_.Exec("COMMIT"));
+    return ok;
+  }
+
+ private:
+  Plain plain_;
+};
+
+void BM_PostgresSaveLines(benchmark::State& state) {
+  core::DispatchPtr server = InProcess();
+  SaveAnchor anchor;
+  TimeSaves(state, *server, Demo().options.weeks, anchor, "x_plain_libpq");
+}
+
+BENCHMARK(BM_PostgresSaveLines)->Arg(1000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -126,6 +126,9 @@ std::vector<TableDef> BuildTables() {
             {"PG001:i", "PG002:10", "PG003:10", "PG004:10", "PG005:20", "PG006:400", "PG007:2000",
              "PG008:14"},
             {"PG001"}, false),
+      // Number counters: what is counted (a table, or a table's number field under the values
+      // of the key fields before it and a prefix), the last number handed out.
+      Table("KeltCN", {"CN001:20", "CN002:255", "CN003:i"}, {"CN001", "CN002"}, false),
   };
 }
 
@@ -191,6 +194,10 @@ const TableDef& SchemaTable(std::string_view name) {
   const TableDef* t = FindSchemaTable(name);
   if (!t) throw DbError(DbErrorKind::Other, "No table " + std::string(name) + " in the schema");
   return *t;
+}
+
+void CreateMissingTable(Database& db, std::string_view name) {
+  db.ExecuteScript(CreateTableSql(SchemaTable(name)));
 }
 
 void CreateSchema(Database& db) {

@@ -38,6 +38,8 @@ const std::vector<TableDef>& SchemaTables();
 const TableDef& SchemaTable(std::string_view name);
 const TableDef* FindSchemaTable(std::string_view name);
 
+// Creates the schema's table of that name unless it exists.
+void CreateMissingTable(Database& db, std::string_view name);
 // Creates every missing table and index; existing tables are left as they are.
 void CreateSchema(Database& db);
 

@@ -17,6 +17,8 @@ namespace {
 constexpr size_t kLookupRowLimit = 1000;
 constexpr size_t kSimpleSqlRowLimit = 100000;
 constexpr int kCalendarDayLimit = 3660;
+// Between the parts of a counter's key: a character no key value holds.
+constexpr char kCounterKeySeparator = '\x1f';
 
 // Tables a definition of ours may read, and tables a client's own SQL may read (the
 // server's tables of users, rights and settings are not among them).
@@ -241,15 +243,42 @@ bool ServerFunctions::QueryMaxSeq(const std::string& table, const std::string& k
     params.push_back(prefix + "%");
     sql += " AND " + numbered.name + " LIKE ?" + std::to_string(params.size());
   }
-  std::string largest = core::VarToStr(QueryValue(db_, sql, params));
+  // The counter is kept per table, key fields with their values, and prefix.
+  std::string under;
+  for (size_t i = 0; i + 1 < fields.size(); ++i)
+    under += fields[i] + "=" + core::VarToStr(params[i]) + kCounterKeySeparator;
+  under += numbered.name + "=" + prefix;
   size_t width = static_cast<size_t>(numbered.size) - prefix.size();
+  PrepareCounters();
+  Transaction tx(db_);
+  std::string largest = core::VarToStr(QueryValue(db_, sql, params));
   int64_t last = 0;
   if (largest.size() > prefix.size() && !core::TryStrToInt64(largest.substr(prefix.size()), last))
     last = 0;
-  std::string next = prefix + ZeroFilled(last + 1, width);
+  std::string next = prefix + ZeroFilled(ReserveNumber(def->name, under, last), width);
   if (next.size() > static_cast<size_t>(numbered.size)) return false;
+  tx.Commit();
   number = core::Variant(next);
   return true;
+}
+
+void ServerFunctions::PrepareCounters() {
+  if (counterTableReady_) return;
+  // Under the write lock, so that two servers never create the table at once.
+  Transaction tx(db_);
+  CreateMissingTable(db_, "KeltCN");
+  tx.Commit();
+  counterTableReady_ = true;
+}
+
+int64_t ServerFunctions::ReserveNumber(const std::string& counted, const std::string& under,
+                                       int64_t largestStored) {
+  return QueryValue(db_,
+                    "INSERT INTO KeltCN (CN001, CN002, CN003) VALUES (?1, ?2, ?3) ON CONFLICT "
+                    "(CN001, CN002) DO UPDATE SET CN003 = CASE WHEN KeltCN.CN003 + 1 > "
+                    "excluded.CN003 THEN KeltCN.CN003 + 1 ELSE excluded.CN003 END RETURNING CN003",
+                    {counted, under, largestStored + 1})
+      .AsInt64();
 }
 
 core::Variant ServerFunctions::LookupRows(const std::string& table, const std::string& kind,
@@ -458,8 +487,10 @@ int ServerFunctions::InsertSGJob(const core::Variant& params) {
         text::GbkLength(values[i].AsString()) > static_cast<size_t>(c.size))
       return 2;
   }
+  PrepareCounters();
   Transaction tx(db_);
-  int64_t number = QueryValue(db_, "SELECT COALESCE(MAX(JQ001), 0) + 1 FROM SGJOBQUE").AsInt64();
+  int64_t number = ReserveNumber(
+      "SGJOBQUE", "", QueryValue(db_, "SELECT COALESCE(MAX(JQ001), 0) FROM SGJOBQUE").AsInt64());
   values.insert(values.begin(), core::Variant(number));
   db_.Execute(
       "INSERT INTO SGJOBQUE (JQ001, JQ002, JQ003, JQ004, JQ005, JQ006, JQ007, JQ008, JQ009, JQ010, "
@@ -582,8 +613,10 @@ int ServerFunctions::SendPager(const core::Variant& params) {
   std::string to = core::Trim(Text(args, 1));
   if (to.empty() || QueryValue(db_, "SELECT 1 FROM KeltMA WHERE MA001 = ?1", {to}).IsEmpty())
     return 1;
+  PrepareCounters();
   Transaction tx(db_);
-  int64_t number = QueryValue(db_, "SELECT COALESCE(MAX(PG001), 0) + 1 FROM KeltPG").AsInt64();
+  int64_t number = ReserveNumber(
+      "KeltPG", "", QueryValue(db_, "SELECT COALESCE(MAX(PG001), 0) FROM KeltPG").AsInt64());
   db_.Execute(
       "INSERT INTO KeltPG (PG001, PG002, PG003, PG004, PG005, PG006, PG007, PG008) VALUES (?1, "
       "?2, ?3, ?4, ?5, ?6, ?7, ?8)",

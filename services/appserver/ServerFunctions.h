@@ -37,7 +37,8 @@ class ServerFunctions {
                  core::Variant& rows);
   // The next document number: keys holds the values of every key field but the last; the
   // number continues the largest one stored under those keys (and under the date prefix
-  // when a date text is given), zero-filled to the field's size.
+  // when a date text is given), zero-filled to the field's size. The number is reserved:
+  // the next caller gets the one after it.
   bool QueryMaxSeq(const std::string& table, const std::string& keyFields,
                    const core::Variant& keys, const std::string& dateText, core::Variant& number);
   // The lookup window's answer: [captions, rows], rows whose first column starts with the
@@ -72,6 +73,14 @@ class ServerFunctions {
   Statement* Definition(const std::string& table, const std::string& kind, char purpose,
                         std::string* captions = nullptr);
   std::vector<Row> RunDefinition(Statement& stmt, const core::Variant& keys, size_t limit);
+  // Creates the counter table where an older database lacks it; before a transaction opens.
+  void PrepareCounters();
+  // Hands out the next number of a counter, inside the caller's write transaction: one past
+  // the larger of the last number handed out and the largest one stored (largestStored;
+  // rows may be written without the counter). Two callers, on this server or another one on
+  // the same database, never get the same number.
+  int64_t ReserveNumber(const std::string& counted, const std::string& under,
+                        int64_t largestStored);
 
   Database& db_;
   SessionContext context_;
@@ -80,6 +89,7 @@ class ServerFunctions {
     std::string captions;
   };
   std::map<std::string, CachedDefinition> definitions_;
+  bool counterTableReady_ = false;
 };
 
 // The key values of a validator or lookup call: an array gives its elements as texts, a

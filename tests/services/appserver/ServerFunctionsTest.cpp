@@ -2,6 +2,9 @@
 // lookup rows and the named server functions.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <set>
+
 #include "services/appserver/SystemData.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
@@ -28,6 +31,17 @@ class ServerFunctionsTest : public AppServerTest {
   Variant Counter(const std::string& name, Variant params) {
     Variant n = name, context = VarArrayOf({options.company, options.database});
     return server->Call("GetCounter", {Arg::ByRef(n), Arg::ByRef(params), context});
+  }
+  // The document number QueryMaxSeq hands out, or "refused".
+  std::string NextNumber(AppServerObject& on, const std::string& table, const std::string& fields,
+                         Variant keys, const std::string& date) {
+    Variant t = table, f = fields, d = date, program = "ORMANDX06", database = options.database,
+            result;
+    bool ok =
+        on.Call("QueryMaxSeq", {Arg::ByRef(t), Arg::ByRef(f), Arg::ByRef(keys), Arg::ByRef(d),
+                                Arg::ByRef(program), Arg::ByRef(database), Arg::ByRef(result)})
+            .AsBoolean();
+    return ok ? result.AsString() : std::string("refused");
   }
   Variant Value(const std::string& sql, const std::vector<Variant>& params = {}) {
     return QueryValue(*db, sql, params);
@@ -172,18 +186,12 @@ TEST_F(ServerFunctionsTest, QueryDataGivesEveryFieldAWorkflowJobSends) {
 }
 
 TEST_F(ServerFunctionsTest, NextDocumentNumberContinuesTheLargestOne) {
+  db->Execute("DROP TABLE KeltCN");  // a database made before the counters: made on first use
   db->Execute(
       "INSERT INTO PURTH (TH001, TH002) VALUES ('D1', '0001'), ('D1', '0007'), ('D2', '0003')");
   auto next = [&](const std::string& table, const std::string& fields, Variant keys,
                   const std::string& date) {
-    Variant t = table, f = fields, d = date, program = "ORMANDX06", database = options.database,
-            result;
-    bool ok =
-        server
-            ->Call("QueryMaxSeq", {Arg::ByRef(t), Arg::ByRef(f), Arg::ByRef(keys), Arg::ByRef(d),
-                                   Arg::ByRef(program), Arg::ByRef(database), Arg::ByRef(result)})
-            .AsBoolean();
-    return ok ? result.AsString() : std::string("refused");
+    return NextNumber(*server, table, fields, keys, date);
   };
   EXPECT_EQ(next("PURTH", "TH001,TH002", VarArrayOf({"D1", ""}), ""), "0008");
   EXPECT_EQ(next("PURTH", "TH001 ASC,TH002 DESC", VarArrayOf({"D3", ""}), ""), "0001");
@@ -191,6 +199,46 @@ TEST_F(ServerFunctionsTest, NextDocumentNumberContinuesTheLargestOne) {
   EXPECT_EQ(next("NOSUCH", "A,B", VarArrayOf({"x", ""}), ""), "refused");
   EXPECT_EQ(next("PURTH", "TH001,TH002;DELETE", VarArrayOf({"x", ""}), ""), "refused");
   EXPECT_EQ(next("PURTH", "TH008", VarArrayOf({""}), ""), "refused");  // a number column
+}
+
+TEST_F(ServerFunctionsTest, ConcurrentCallersNeverGetTheSameNumber) {
+  db->Execute("INSERT INTO PURTH (TH001, TH002) VALUES ('D1', '0007')");
+  const int callers = 8, calls = 15;
+  std::vector<std::shared_ptr<AppServerObject>> servers;
+  for (int c = 0; c < callers; ++c) servers.push_back(Connected());
+  std::vector<std::future<std::vector<std::string>>> runs;
+  for (int c = 0; c < callers; ++c)
+    runs.push_back(std::async(std::launch::async, [&, c] {
+      AppServerObject& on = *servers[static_cast<size_t>(c)];
+      std::vector<std::string> got;
+      for (int i = 0; i < calls; ++i) {
+        got.push_back(NextNumber(on, "PURTH", "TH001,TH002", VarArrayOf({"D1", ""}), ""));
+        Variant name = "SendPager", context = VarArrayOf({options.company, options.database});
+        Variant params = VarArrayOf({"planner", "planner", "DEMO", "ORMANDX06", "", "x"});
+        got.push_back(
+            "pager " +
+            on.Call("GetCounter", {Arg::ByRef(name), Arg::ByRef(params), context}).AsString());
+      }
+      return got;
+    }));
+  std::set<std::string> numbers;
+  for (auto& run : runs)
+    for (const std::string& got : run.get()) {
+      if (got.rfind("pager ", 0) == 0) {
+        EXPECT_EQ(got, "pager 0");
+        continue;
+      }
+      EXPECT_TRUE(numbers.insert(got).second) << got << " was handed out twice";
+    }
+  // Every number once, continuing the largest stored one, without gaps.
+  ASSERT_EQ(numbers.size(), static_cast<size_t>(callers * calls));
+  EXPECT_EQ(*numbers.begin(), "0008");
+  EXPECT_EQ(*numbers.rbegin(), "0127");
+  EXPECT_EQ(Value("SELECT COUNT(DISTINCT PG001) FROM KeltPG").AsInt64(), callers * calls);
+  // The counter goes on after the reserved ones, also once a larger number is stored.
+  EXPECT_EQ(NextNumber(*server, "PURTH", "TH001,TH002", VarArrayOf({"D1", ""}), ""), "0128");
+  db->Execute("INSERT INTO PURTH (TH001, TH002) VALUES ('D1', '0500')");
+  EXPECT_EQ(NextNumber(*server, "PURTH", "TH001,TH002", VarArrayOf({"D1", ""}), ""), "0501");
 }
 
 TEST_F(ServerFunctionsTest, LookupRowsStartWithTheCodeAndFollowTheStartingText) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
 
 #include "platform/midas/SocketConnection.h"
 #include "services/appserver/Resolver.h"
@@ -286,6 +287,38 @@ TEST_F(SocketTest, TwoServersOnOneDatabaseLoseNoSave) {
   for (int a : applied) total += a;
   std::printf("two servers, %d clients: %d saves applied, %d reported as conflicts\n", clients,
               total, clients - total);
+}
+
+TEST_F(SocketTest, TwoServersOnOneDatabaseHandOutEveryNumberOnce) {
+  Start();
+  ServerProcess second(files.serverProfile, options.folder + "/second.log");
+  const int clients = 16, calls = 10;
+  std::vector<std::future<std::vector<std::string>>> runs;
+  for (int c = 0; c < clients; ++c)
+    runs.push_back(std::async(std::launch::async, [&, c] {
+      std::vector<std::string> got;
+      midas::SocketOptions socket = SocketOf("planner");
+      if (c % 2) socket.port = second.Port();
+      core::DispatchPtr remote;
+      if (ConnectOver(remote, "planner", socket) != kConnectAccepted) return got;
+      for (int i = 0; i < calls; ++i) {
+        Variant t = "PURTH", f = "TH001,TH002", k = VarArrayOf({"N1", ""}), d = "",
+                program = "ORMANDX06", db = "", number;
+        if (remote
+                ->Call("QueryMaxSeq", {Arg::ByRef(t), Arg::ByRef(f), Arg::ByRef(k), Arg::ByRef(d),
+                                       Arg::ByRef(program), Arg::ByRef(db), Arg::ByRef(number)})
+                .AsBoolean())
+          got.push_back(number.AsString());
+      }
+      return got;
+    }));
+  std::set<std::string> numbers;
+  for (auto& run : runs)
+    for (const std::string& number : run.get())
+      EXPECT_TRUE(numbers.insert(number).second) << number << " was handed out twice";
+  ASSERT_EQ(numbers.size(), static_cast<size_t>(clients * calls));
+  EXPECT_EQ(*numbers.begin(), "0001");
+  EXPECT_EQ(*numbers.rbegin(), "0160");
 }
 
 }  // namespace
