@@ -494,7 +494,8 @@ class PostgresDatabase : public Database {
   }
 
   std::unique_ptr<Statement> PrepareAs(const std::string& sql, const std::string& role) {
-    std::string name = "s" + std::to_string(++statements_);
+    std::string name = std::to_string(++statements_);
+    name.insert(name.begin(), 's');
     Check(PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr), conn_);
     Result described = Check(PQdescribePrepared(conn_, name.c_str()), conn_);
     return std::make_unique<PostgresStatement>(*this, name, PQnparams(described.get()), role);
