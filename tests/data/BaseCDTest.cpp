@@ -95,13 +95,6 @@ class TdmPlan : public TdmBase {
 class BaseDataModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = appserver::testing::ScratchFolder("basecd");
-    appserver::DemoOptions options;
-    options.folder = folder_;
-    options.items = 30;
-    options.weeks = 2;
-    files_ = appserver::CreateDemoInstallation(options);
-    win::SetRegistryFile(files_.registryFile);
     appserver::RegisterInstalledServerClass();
     dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
     window_ = vcl::Create<TPlanWindow>(nullptr);
@@ -112,7 +105,7 @@ class BaseDataModuleTest : public ::testing::Test {
     brokers_->DataBase = "ORMDEMO";
     // The work manager signs the installation's user in and hands out its services.
     manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(files_.clientProfile));
+        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
     manager_->Call("Connect");
     brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
     ASSERT_TRUE(brokers_->CreateComObjects());
@@ -122,8 +115,6 @@ class BaseDataModuleTest : public ::testing::Test {
   void TearDown() override {
     window_->Free();
     core::UnregisterOleClass(kAppServerClassName);
-    win::SetRegistryFile("");
-    std::filesystem::remove_all(folder_);
   }
 
   void Connect() {
@@ -134,8 +125,7 @@ class BaseDataModuleTest : public ::testing::Test {
     dm_->Today = "20240131";
   }
 
-  std::string folder_;
-  appserver::DemoInstallation files_;
+  appserver::testing::ScratchInstallation demo_{"basecd", 30, 2};
   vcl::TApplication app_;
   vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
   TPlanWindow* window_ = nullptr;

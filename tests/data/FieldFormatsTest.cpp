@@ -47,13 +47,12 @@ class FieldFormatsTest : public ::testing::Test {
     data_ = new vcl::TwwClientDataSet(dm_);
     data_->SetName("cdsLines");
     auto& defs = data_->FieldDefs();
-    for (const char* name : {"DATE_S:8", "MD:4", "YM:6", "YR:4", "DY:2", "MO:2", "TM:4", "CODE:10",
-                             "NAME:20", "CUR:4", "TAX:1", "COMPANY:10", "CREATOR:10",
-                             "USR_GROUP:10", "CREATE_DATE:8", "MODIFIER:10", "MODI_DATE:8"}) {
-      std::string spec = name;
-      size_t colon = spec.find(':');
-      defs.Add(spec.substr(0, colon), db::TFieldType::String, std::stoi(spec.substr(colon + 1)));
-    }
+    const std::pair<const char*, int> texts[] = {
+        {"DATE_S", 8},    {"MD", 4},       {"YM", 6},       {"YR", 4},         {"DY", 2},
+        {"MO", 2},        {"TM", 4},       {"CODE", 10},    {"NAME", 20},      {"CUR", 4},
+        {"TAX", 1},       {"COMPANY", 10}, {"CREATOR", 10}, {"USR_GROUP", 10}, {"CREATE_DATE", 8},
+        {"MODIFIER", 10}, {"MODI_DATE", 8}};
+    for (const auto& [name, size] : texts) defs.Add(name, db::TFieldType::String, size);
     defs.Add("DATE_T", db::TFieldType::DateTime);
     defs.Add("DUR", db::TFieldType::Integer);
     defs.Add("PCT", db::TFieldType::Float);

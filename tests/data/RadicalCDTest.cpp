@@ -21,13 +21,6 @@ using core::Variant;
 class RadicalConnectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = appserver::testing::ScratchFolder("radical");
-    appserver::DemoOptions options;
-    options.folder = folder_;
-    options.items = 3;
-    options.weeks = 2;
-    files_ = appserver::CreateDemoInstallation(options);
-    win::SetRegistryFile(files_.registryFile);
     appserver::RegisterInstalledServerClass();
     dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
     owner_ = vcl::Create<vcl::TForm>(nullptr);
@@ -44,17 +37,14 @@ class RadicalConnectionTest : public ::testing::Test {
   void TearDown() override {
     owner_->Free();
     core::UnregisterOleClass(kAppServerClassName);
-    win::SetRegistryFile("");
-    std::filesystem::remove_all(folder_);
   }
   // Points the client profile at another server address and port.
   void WriteServer(const std::string& address, int port) {
-    std::ofstream(files_.clientProfile)
+    std::ofstream(demo_.files.clientProfile)
         << "[Server Information]\nComputerName=" << address << "\nServerPort=" << port << "\n";
   }
 
-  std::string folder_;
-  appserver::DemoInstallation files_;
+  appserver::testing::ScratchInstallation demo_{"radical", 3, 2};
   vcl::TApplication app_;
   vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
   vcl::TForm* owner_ = nullptr;
@@ -101,11 +91,11 @@ TEST_F(RadicalConnectionTest, TheServerRefusingTheUserStopsTheSignIn) {
 }
 
 TEST_F(RadicalConnectionTest, AnyOtherAddressGoesThroughTheSocketToTheServerProgram) {
-  appserver::testing::ServerProcess server(files_.serverProfile, folder_ + "/server.log");
+  appserver::testing::ServerProcess server(demo_.files.serverProfile, demo_.folder + "/server.log");
   WriteServer("localhost", server.Port());
   core::UnregisterOleClass(kAppServerClassName);  // nothing in this process could answer
   // Over the socket the server admits a user only with the password.
-  setenv("ORM_MIDAS_PASSWORD_FILE", appserver::DemoPasswordFile(files_, "planner").c_str(), 1);
+  setenv("ORM_MIDAS_PASSWORD_FILE", appserver::DemoPasswordFile(demo_.files, "planner").c_str(), 1);
   bool connected = dm_->ConnectServer();
   unsetenv("ORM_MIDAS_PASSWORD_FILE");
   ASSERT_TRUE(connected);
@@ -118,7 +108,7 @@ TEST_F(RadicalConnectionTest, AnyOtherAddressGoesThroughTheSocketToTheServerProg
 }
 
 TEST_F(RadicalConnectionTest, TheServerProgramRefusesAUserWithoutThePassword) {
-  appserver::testing::ServerProcess server(files_.serverProfile, folder_ + "/server.log");
+  appserver::testing::ServerProcess server(demo_.files.serverProfile, demo_.folder + "/server.log");
   WriteServer("localhost", server.Port());
   core::UnregisterOleClass(kAppServerClassName);
   EXPECT_THROW(dm_->ConnectServer(), core::EOleException);
@@ -126,7 +116,7 @@ TEST_F(RadicalConnectionTest, TheServerProgramRefusesAUserWithoutThePassword) {
 }
 
 TEST_F(RadicalConnectionTest, AMissingConfigurationIsToldBeforeTheConnectionFails) {
-  win::SetRegistryFile(folder_ + "/missing.reg");
+  win::SetRegistryFile(demo_.folder + "/missing.reg");
   dialogs_->AnswerMessage(vcl::mrOk);
   EXPECT_ANY_THROW(dm_->ConnectServer());
   ASSERT_EQ(dialogs_->Shown().size(), 1u);
@@ -135,7 +125,7 @@ TEST_F(RadicalConnectionTest, AMissingConfigurationIsToldBeforeTheConnectionFail
 }
 
 TEST_F(RadicalConnectionTest, ServerlessProfileReportsItsOwnCode) {
-  std::ofstream(files_.clientProfile) << "[Server Information]\nComputerName=;\n";
+  std::ofstream(demo_.files.clientProfile) << "[Server Information]\nComputerName=;\n";
   wm_.messages["E000016"] = "没有设定服务器";
   dialogs_->AnswerMessage(vcl::mrOk);
   EXPECT_ANY_THROW(dm_->ConnectServer());

@@ -26,22 +26,9 @@ using core::Variant;
 
 class ShellProductTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = appserver::testing::ScratchFolder("shell");
-    appserver::DemoOptions options;
-    options.folder = folder_;
-    options.items = 5;
-    options.weeks = 3;
-    files_ = appserver::CreateDemoInstallation(options);
-    win::SetRegistryFile(files_.registryFile);
-  }
-  void TearDown() override {
-    win::SetRegistryFile("");
-    win::SetModuleFileName("");
-    std::filesystem::remove_all(folder_);
-  }
+  void TearDown() override { win::SetModuleFileName(""); }
   void PointClientAt(const std::string& address, int port) {
-    std::ifstream in(files_.clientProfile);
+    std::ifstream in(demo_.files.clientProfile);
     std::stringstream text;
     text << in.rdbuf();
     std::string profile = text.str();
@@ -52,13 +39,13 @@ class ShellProductTest : public ::testing::Test {
     };
     replace("ComputerName", address);
     replace("ServerPort", std::to_string(port));
-    std::ofstream(files_.clientProfile) << profile;
+    std::ofstream(demo_.files.clientProfile) << profile;
   }
   // Runs the shell program and returns what it printed (both streams) and its exit code.
   std::string RunShell(const std::string& arguments, int& exitCode) {
     // The program remembers its sign-in in the user's configuration folder: the test's own.
     std::string command = "XDG_CONFIG_HOME='" + ConfigHome() + "' ORM_REGISTRY='" +
-                          files_.registryFile + "' '" + ORM_SHELL_EXE +
+                          demo_.files.registryFile + "' '" + ORM_SHELL_EXE +
                           "' --test-exit-after-start --notifications " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
@@ -69,7 +56,7 @@ class ShellProductTest : public ::testing::Test {
     return output;
   }
 
-  std::string ConfigHome() const { return folder_ + "/config"; }
+  std::string ConfigHome() const { return demo_.folder + "/config"; }
   std::string RememberedSignIn() const {
     std::ifstream in(ConfigHome() + "/ormandx06/last-sign-in.ini");
     std::stringstream text;
@@ -77,8 +64,7 @@ class ShellProductTest : public ::testing::Test {
     return text.str();
   }
 
-  std::string folder_;
-  appserver::DemoInstallation files_;
+  appserver::testing::ScratchInstallation demo_{"shell", 5, 3};
 };
 
 TEST_F(ShellProductTest, ThePlanWindowStartsInProcessWithTheUsersContext) {
@@ -115,12 +101,12 @@ TEST_F(ShellProductTest, ThePlanWindowStartsInProcessWithTheUsersContext) {
 }
 
 TEST_F(ShellProductTest, TheShellProgramStartsTheWindowAgainstTheServerProgram) {
-  appserver::testing::ServerProcess server(files_.serverProfile, folder_ + "/server.log");
+  appserver::testing::ServerProcess server(demo_.files.serverProfile, demo_.folder + "/server.log");
   PointClientAt("localhost", server.Port());
   int exitCode = -1;
   std::string output =
       RunShell("--user planner --company DEMO --database ORMDEMO --password-file '" +
-                   appserver::DemoPasswordFile(files_, "planner") + "'",
+                   appserver::DemoPasswordFile(demo_.files, "planner") + "'",
                exitCode);
   EXPECT_EQ(exitCode, 0) << output;
   EXPECT_NE(output.find("notify 256\n"), std::string::npos) << output;
@@ -133,8 +119,8 @@ TEST_F(ShellProductTest, TheShellProgramStartsTheWindowAgainstTheServerProgram) 
       << output;
   // Remembered for the next start, without the password.
   EXPECT_EQ(RememberedSignIn(), "[LastSignIn]\nUser=planner\nCompany=DEMO\nDatabase=ORMDEMO\n");
-  const std::string password =
-      appserver::testing::ServerProcess::ReadLog(appserver::DemoPasswordFile(files_, "planner"));
+  const std::string password = appserver::testing::ServerProcess::ReadLog(
+      appserver::DemoPasswordFile(demo_.files, "planner"));
   ASSERT_FALSE(password.empty());
   EXPECT_EQ(RememberedSignIn().find(password.substr(0, password.find('\n'))), std::string::npos);
 }
@@ -156,7 +142,7 @@ TEST_F(ShellProductTest, TheShellProgramStartsWithTheLastUserCompanyAndDatabase)
 }
 
 TEST_F(ShellProductTest, TheServerProgramRefusesTheShellWithoutThePassword) {
-  appserver::testing::ServerProcess server(files_.serverProfile, folder_ + "/server.log");
+  appserver::testing::ServerProcess server(demo_.files.serverProfile, demo_.folder + "/server.log");
   PointClientAt("localhost", server.Port());
   int exitCode = -1;
   std::string output = RunShell("--user planner --company DEMO --database ORMDEMO", exitCode);

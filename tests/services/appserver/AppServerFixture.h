@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/win/Registry.h"
 #include "services/appserver/DemoData.h"
 #include "services/appserver/PostgresDatabase.h"
 #include "services/appserver/ServerObject.h"
@@ -49,6 +50,33 @@ inline PostgresSettings TestCluster(const std::string& database) {
 }
 
 // An empty database of the test's own on the cluster, dropped when the object goes.
+// A demo installation in a scratch folder of its own that the registry store points at while
+// it lives; both are gone afterwards.
+struct ScratchInstallation {
+  ScratchInstallation(const std::string& name, int items, int weeks)
+      : folder(ScratchFolder(name)), files(Create(folder, items, weeks)) {
+    win::SetRegistryFile(files.registryFile);
+  }
+  ~ScratchInstallation() {
+    win::SetRegistryFile("");
+    std::filesystem::remove_all(folder);
+  }
+  ScratchInstallation(const ScratchInstallation&) = delete;
+  ScratchInstallation& operator=(const ScratchInstallation&) = delete;
+
+  const std::string folder;
+  const DemoInstallation files;
+
+ private:
+  static DemoInstallation Create(const std::string& folder, int items, int weeks) {
+    DemoOptions options;
+    options.folder = folder;
+    options.items = items;
+    options.weeks = weeks;
+    return CreateDemoInstallation(options);
+  }
+};
+
 class ScratchPostgresDatabase {
  public:
   ScratchPostgresDatabase() {
