@@ -331,15 +331,18 @@ bool TdmSingle::ApplyTitleSort(db::TClientDataSet* dataSet, db::TField*& sortFie
 void TdmSingle::SortByField(const std::string& fieldName) {
   if (!Form().FormTitleSortEnabled() || !cdsMain->Active()) return;
   if (!ApplyTitleSort(cdsMain, SortField, DefaultIndexFields, fieldName)) return;
+  bool disabled = false;
   try {
     // The grid follows a changed number of rows once the cursor has moved.
     TDataEventsSuspension quiet(dsMain);
     cdsMain->DisableControls();
+    disabled = true;
     cdsMain->Next();
     cdsMain->Prior();
+    disabled = false;
     cdsMain->EnableControls();
   } catch (const std::exception& e) {
-    cdsMain->EnableControls();
+    if (disabled) cdsMain->EnableControls();
     WriteAlert(Brokers ? Brokers->ProgramID : "", std::string("Single-763:") + e.what(), "D");
   }
 }
