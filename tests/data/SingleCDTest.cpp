@@ -23,6 +23,7 @@
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
 #include "services/workcenter/WorkManager.h"
+#include "tests/data/DemoModuleFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -86,32 +87,17 @@ class TdmItems : public TdmSingle {
   db::TClientDataSet* cdsBody1 = nullptr;
 };
 
-class SingleDataModuleTest : public ::testing::Test {
+class SingleDataModuleTest : public datatest::DemoModuleTest<TSingleWindow, TdmItems> {
  protected:
+  SingleDataModuleTest() : DemoModuleTest("singlecd", 45, 2) {}
+
   void SetUp() override {
-    appserver::RegisterInstalledServerClass();
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
-    window_ = vcl::Create<TSingleWindow>(nullptr);
-    brokers_ = new TBrokers(window_);
-    brokers_->ProgramID = "ORMANDX06";
-    brokers_->UserID = "planner";
-    brokers_->CompanyID = "DEMO";
-    brokers_->DataBase = "ORMDEMO";
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
-    ASSERT_TRUE(brokers_->CreateComObjects());
-    dm_ = vcl::Create<TdmItems>(window_);
-    dm_->Brokers = brokers_;
+    DemoModuleTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(dm_->ConnectServer());
     brokers_->UserGroup = brokers_->ServerData().Values("USER_GROUP");
     dm_->Today = "20240131";
     window_->titleClick = [this](const std::string& field) { dm_->SortByField(field); };
-  }
-  void TearDown() override {
-    window_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
   }
 
   db::TClientDataSet& Items() { return *dm_->cdsMain; }
@@ -162,14 +148,6 @@ class SingleDataModuleTest : public ::testing::Test {
       }
     return text;
   }
-
-  appserver::testing::ScratchInstallation demo_{"singlecd", 45, 2};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  TSingleWindow* window_ = nullptr;
-  TBrokers* brokers_ = nullptr;
-  TdmItems* dm_ = nullptr;
-  std::shared_ptr<workcenter::WorkManager> manager_;
 };
 
 // ---- Saving --------------------------------------------------------------------------------
