@@ -48,7 +48,10 @@ class TSingleWindow : public vcl::TForm, public TFormServices {
           if (titleClick) titleClick(field);
         });
   }
-  bool CheckRequired(db::TDataSet*) override { return requiredPasses; }
+  bool CheckRequired(db::TDataSet*) override {
+    ++requiredChecks;
+    return requiredPasses;
+  }
   uint8_t FormEditMode() const override { return editMode; }
   std::string FormAssignedNumber() const override { return assignedNumber; }
   bool FormTitleSortEnabled() const override { return titleSort; }
@@ -60,6 +63,7 @@ class TSingleWindow : public vcl::TForm, public TFormServices {
   uint8_t editMode = 0;
   std::string assignedNumber;
   bool titleSort = true, requiredPasses = true;
+  int requiredChecks = 0;
 };
 
 // The plan item provider as a single-table module: the items with their lines nested, the
@@ -202,6 +206,8 @@ TEST_F(SingleDataModuleTest, AnEditedItemStillBeingEditedIsPostedAndSaved) {
   Lines().FieldByName("TB022")->SetAsFloat(123.5);
 
   ASSERT_TRUE(dm_->SaveData(dm_->cdsMain));
+  // Posted once with its check; making the counters final runs no check again.
+  EXPECT_EQ(window_->requiredChecks, 1);
   EXPECT_EQ(Items().State(), db::TDataSetState::Browse);
   EXPECT_EQ(Items().ChangeCount(), 0);
   EXPECT_EQ(StoredItem("TA006", batch, item), "改过的说明");
