@@ -218,7 +218,11 @@ TEST_F(QueryByExampleTest, KeyValuesBecomeTheConditionAndTheServerReturnsTheirRo
 }
 
 TEST_F(QueryByExampleTest, NoKeyValueGivesNoConditionAndCancelKeepsTheLastOne) {
+  const int memoHeight = qbe_->Memo1->Height();
   ASSERT_TRUE(Run([&](TQBEForm& f) { driver_.Click(*f.BBOK); }));
+  // Without line conditions the first showing gives the condition memo the room.
+  EXPECT_EQ(qbe_->Memo1->Height(), memoHeight + 10);
+  EXPECT_TRUE(qbe_->Converted);
   EXPECT_EQ(where_, "");
   EXPECT_EQ(order_, "TA001,TA002");
   EXPECT_EQ(qbe_->OrderBy, "");
@@ -460,6 +464,33 @@ TEST_F(QueryByExampleTest, ValueBoxesFollowTheKindOfTheField) {
   EXPECT_EQ(value2->EditMask(), "");
   EXPECT_FALSE(value2->OnSetText);
   EXPECT_EQ(qbe_->cboValue2->OnExit.HandlerName(), "cboValueExit");
+
+  // A key with an in-grid combo box on the window takes its style, mapping and items.
+  auto* combo = new vcl::TDBComboBox(form_);
+  combo->SetName("cboTA003G");
+  combo->SetStyle(vcl::TComboBoxStyle::csDropDownList);
+  combo->SetMapList(true);
+  combo->Items().Add("是\tY");
+  combo->Items().Add("否\tN");
+  dm_->cdsMain->ControlType().Add("TA003;CustomEdit;cboTA003G");
+  qbe_->SetupQuery(dm_->cdsMain, "MRPTA", false, "TA003");
+  vcl::TDBComboBox& key = *qbe_->edKeyValue[0];
+  EXPECT_EQ(key.Style(), vcl::TComboBoxStyle::csDropDownList);
+  EXPECT_TRUE(key.MapList());
+  ASSERT_EQ(key.Items().Count(), 2);
+  EXPECT_EQ(key.Items()[1], "否\tN");
+  // A field without one is a simple edit again.
+  qbe_->SetupQuery(dm_->cdsMain, "MRPTA", false, "TA002");
+  EXPECT_EQ(key.Style(), vcl::TComboBoxStyle::csSimple);
+  EXPECT_FALSE(key.MapList());
+  EXPECT_EQ(key.Items().Count(), 0);
+  qbe_->SetupQuery(dm_->cdsMain, "MRPTA", false, "TA003");
+  ASSERT_TRUE(Run([&](TQBEForm& f) {
+    driver_.SelectItem(*f.edKeyValue[0], 1);
+    EXPECT_EQ(f.edKeyValue[0]->Text(), "否");
+    driver_.Click(*f.BBOK);
+  }));
+  EXPECT_EQ(where_, "MRPTA.TA003 = 'N'");
 
   // A check-box field shows the check box with its values; the blank line table writes the
   // field name alone.
