@@ -17,6 +17,88 @@ void AddStringField(db::TDataSet& dataSet, const std::string& name, int size) {
   dataSet.FieldDefs().Add(name, db::TFieldType::String, size);
 }
 
+// The controls of one condition set: field list, operator, value box and check box, logic
+// group, clear and add buttons, condition memo.
+struct TConditionControls {
+  vcl::TComboBox*& field;
+  vcl::TComboBox*& op;
+  vcl::TDBComboBox*& value;
+  vcl::TDBCheckBox*& check;
+  vcl::TRadioGroup*& logic;
+  vcl::TBitBtn*& clear;
+  vcl::TBitBtn*& assign;
+  vcl::TMemo*& memo;
+};
+
+// One condition set on its page; the line page's names carry the suffix "2".
+template <class Designer>
+void DesignConditionSet(Designer& d, TConditionControls c, vcl::TTabSheet* page,
+                        db::TDataSource* source, const std::string& suffix,
+                        const std::string& memoName, int memoHeight) {
+  d.Add(c.field, "cboField" + suffix, page)
+      .Set("Left", 8)
+      .Set("Top", 10)
+      .Set("Width", 150)
+      .On("OnChange", "cboField" + suffix + "Change")
+      .With([](vcl::TComboBox& b) { b.SetStyle(vcl::TComboBoxStyle::csDropDownList); });
+  d.Add(c.op, "CbOperator" + suffix, page)
+      .Set("Left", 162)
+      .Set("Top", 10)
+      .Set("Width", 56)
+      .With([](vcl::TComboBox& b) {
+        b.SetStyle(vcl::TComboBoxStyle::csDropDownList);
+        FillItems(b, kOperators, std::size(kOperators));
+      });
+  d.Add(c.value, "cboValue" + suffix, page)
+      .Set("Left", 222)
+      .Set("Top", 10)
+      .Set("Width", 170)
+      .Set("DataSource", source)
+      .Set("DataField", "QBE")
+      .On("OnExit", "cboValueExit")
+      .With([](vcl::TDBComboBox& b) { b.SetShowButton(true); });
+  d.Add(c.check, "ckbValue" + suffix, page)
+      .Set("Left", 222)
+      .Set("Top", 12)
+      .Set("Caption", "")
+      .Set("Visible", false)
+      .Set("DataSource", source)
+      .Set("DataField", "QBE")
+      .With([](vcl::TDBCheckBox& b) {
+        b.SetValueChecked("Y");
+        b.SetValueUnchecked("N");
+      });
+  d.Add(c.logic, "rgLogic" + suffix, page)
+      .Set("Left", 8)
+      .Set("Top", 38)
+      .Set("Width", 190)
+      .Set("Height", 40)
+      .Set("Caption", "条件关系")
+      .Set("Enabled", false)
+      .With([](vcl::TRadioGroup& g) {
+        g.Items().Add("AND");
+        g.Items().Add("OR");
+        g.SetColumns(2);
+      });
+  d.Add(c.clear, "BBClear" + suffix, page)
+      .Set("Left", 220)
+      .Set("Top", 46)
+      .Set("Caption", "清除(&L)")
+      .On("OnClick", "BBClear" + suffix + "Click");
+  d.Add(c.assign, "BbAssign" + suffix, page)
+      .Set("Left", 308)
+      .Set("Top", 46)
+      .Set("Caption", "添加(&A)")
+      .On("OnClick", "BbAssign" + suffix + "Click");
+  d.Add(c.memo, memoName, page)
+      .Set("Left", 8)
+      .Set("Top", 84)
+      .Set("Width", 384)
+      .Set("Height", memoHeight)
+      .On("OnChange", memoName + "Change")
+      .With([](vcl::TMemo& m) { m.SetScrollBars(vcl::TScrollStyle::ssVertical); });
+}
+
 }  // namespace
 
 TQBEForm::TQBEForm(core::TComponent* owner) : TKeltForm(owner) {
@@ -113,68 +195,9 @@ TQBEForm::TQBEForm(core::TComponent* owner) : TKeltForm(owner) {
   }
 
   // The advanced page: one condition set and the sort lists.
-  d.Add(cboField, "cboField", TabSheet2)
-      .Set("Left", 8)
-      .Set("Top", 10)
-      .Set("Width", 150)
-      .On("OnChange", "cboFieldChange")
-      .With([](vcl::TComboBox& c) { c.SetStyle(vcl::TComboBoxStyle::csDropDownList); });
-  d.Add(CbOperator, "CbOperator", TabSheet2)
-      .Set("Left", 162)
-      .Set("Top", 10)
-      .Set("Width", 56)
-      .With([](vcl::TComboBox& c) {
-        c.SetStyle(vcl::TComboBoxStyle::csDropDownList);
-        FillItems(c, kOperators, std::size(kOperators));
-      });
-  d.Add(cboValue, "cboValue", TabSheet2)
-      .Set("Left", 222)
-      .Set("Top", 10)
-      .Set("Width", 170)
-      .Set("DataSource", wwDataSource1)
-      .Set("DataField", "QBE")
-      .On("OnExit", "cboValueExit")
-      .With([](vcl::TDBComboBox& c) { c.SetShowButton(true); });
-  d.Add(ckbValue, "ckbValue", TabSheet2)
-      .Set("Left", 222)
-      .Set("Top", 12)
-      .Set("Caption", "")
-      .Set("Visible", false)
-      .Set("DataSource", wwDataSource1)
-      .Set("DataField", "QBE")
-      .With([](vcl::TDBCheckBox& c) {
-        c.SetValueChecked("Y");
-        c.SetValueUnchecked("N");
-      });
-  d.Add(rgLogic, "rgLogic", TabSheet2)
-      .Set("Left", 8)
-      .Set("Top", 38)
-      .Set("Width", 190)
-      .Set("Height", 40)
-      .Set("Caption", "条件关系")
-      .Set("Enabled", false)
-      .With([](vcl::TRadioGroup& g) {
-        g.Items().Add("AND");
-        g.Items().Add("OR");
-        g.SetColumns(2);
-      });
-  d.Add(BBClear, "BBClear", TabSheet2)
-      .Set("Left", 220)
-      .Set("Top", 46)
-      .Set("Caption", "清除(&L)")
-      .On("OnClick", "BBClearClick");
-  d.Add(BbAssign, "BbAssign", TabSheet2)
-      .Set("Left", 308)
-      .Set("Top", 46)
-      .Set("Caption", "添加(&A)")
-      .On("OnClick", "BbAssignClick");
-  d.Add(Memo1, "Memo1", TabSheet2)
-      .Set("Left", 8)
-      .Set("Top", 84)
-      .Set("Width", 384)
-      .Set("Height", 96)
-      .On("OnChange", "Memo1Change")
-      .With([](vcl::TMemo& m) { m.SetScrollBars(vcl::TScrollStyle::ssVertical); });
+  DesignConditionSet(d,
+                     {cboField, CbOperator, cboValue, ckbValue, rgLogic, BBClear, BbAssign, Memo1},
+                     TabSheet2, wwDataSource1, "", "Memo1", 96);
   d.Add(chkBody, "chkBody", TabSheet2)
       .Set("Left", 8)
       .Set("Top", 184)
@@ -216,68 +239,9 @@ TQBEForm::TQBEForm(core::TComponent* owner) : TKeltForm(owner) {
       .With([](TFCheckListBox& l) { l.SetCheckStyle(4); });
 
   // The line page: the same condition set for the lines.
-  d.Add(cboField2, "cboField2", TabSheet3)
-      .Set("Left", 8)
-      .Set("Top", 10)
-      .Set("Width", 150)
-      .On("OnChange", "cboField2Change")
-      .With([](vcl::TComboBox& c) { c.SetStyle(vcl::TComboBoxStyle::csDropDownList); });
-  d.Add(CbOperator2, "CbOperator2", TabSheet3)
-      .Set("Left", 162)
-      .Set("Top", 10)
-      .Set("Width", 56)
-      .With([](vcl::TComboBox& c) {
-        c.SetStyle(vcl::TComboBoxStyle::csDropDownList);
-        FillItems(c, kOperators, std::size(kOperators));
-      });
-  d.Add(cboValue2, "cboValue2", TabSheet3)
-      .Set("Left", 222)
-      .Set("Top", 10)
-      .Set("Width", 170)
-      .Set("DataSource", wwDataSource2)
-      .Set("DataField", "QBE")
-      .On("OnExit", "cboValueExit")
-      .With([](vcl::TDBComboBox& c) { c.SetShowButton(true); });
-  d.Add(ckbValue2, "ckbValue2", TabSheet3)
-      .Set("Left", 222)
-      .Set("Top", 12)
-      .Set("Caption", "")
-      .Set("Visible", false)
-      .Set("DataSource", wwDataSource2)
-      .Set("DataField", "QBE")
-      .With([](vcl::TDBCheckBox& c) {
-        c.SetValueChecked("Y");
-        c.SetValueUnchecked("N");
-      });
-  d.Add(rgLogic2, "rgLogic2", TabSheet3)
-      .Set("Left", 8)
-      .Set("Top", 38)
-      .Set("Width", 190)
-      .Set("Height", 40)
-      .Set("Caption", "条件关系")
-      .Set("Enabled", false)
-      .With([](vcl::TRadioGroup& g) {
-        g.Items().Add("AND");
-        g.Items().Add("OR");
-        g.SetColumns(2);
-      });
-  d.Add(BBClear2, "BBClear2", TabSheet3)
-      .Set("Left", 220)
-      .Set("Top", 46)
-      .Set("Caption", "清除(&L)")
-      .On("OnClick", "BBClear2Click");
-  d.Add(BbAssign2, "BbAssign2", TabSheet3)
-      .Set("Left", 308)
-      .Set("Top", 46)
-      .Set("Caption", "添加(&A)")
-      .On("OnClick", "BbAssign2Click");
-  d.Add(Memo2, "Memo2", TabSheet3)
-      .Set("Left", 8)
-      .Set("Top", 84)
-      .Set("Width", 384)
-      .Set("Height", 230)
-      .On("OnChange", "Memo2Change")
-      .With([](vcl::TMemo& m) { m.SetScrollBars(vcl::TScrollStyle::ssVertical); });
+  DesignConditionSet(
+      d, {cboField2, CbOperator2, cboValue2, ckbValue2, rgLogic2, BBClear2, BbAssign2, Memo2},
+      TabSheet3, wwDataSource2, "2", "Memo2", 230);
 
   d.Handler("FormCreate", &TQBEForm::FormCreate);
   d.Handler("FormDestroy", &TQBEForm::FormDestroy);
