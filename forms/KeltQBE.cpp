@@ -93,8 +93,6 @@ bool IsNumericField(const db::TField* field) {
   }
 }
 
-bool IsAuditName(const std::string& name) { return TdmRadical::IsAuditField(name); }
-
 // The last three characters of the name read as an integer above 0 ("TA001").
 bool HasFieldNumber(const std::string& name) {
   if (name.size() < 3) return false;
@@ -102,10 +100,8 @@ bool HasFieldNumber(const std::string& name) {
   return core::TryStrToInt(name.substr(name.size() - 3), number) && number > 0;
 }
 
-bool BoundTo(const core::Event<db::TField*, std::string&, bool>& event, const char* handler) {
-  return event.HandlerName() == handler;
-}
-bool BoundTo(const core::Event<db::TField*, const std::string&>& event, const char* handler) {
+template <class Event>
+bool BoundTo(const Event& event, const char* handler) {
   return event.HandlerName() == handler;
 }
 
@@ -226,7 +222,7 @@ void TQBEForm::BuildFieldList(db::TDataSet* dataSet, vcl::TComboBox& combo,
       const std::string& name = field->FieldName();
       const std::string item =
           name + " " + KeltConverter->ToDatabase(Variant(field->DisplayLabel())).AsString();
-      if (IsAuditName(name)) {
+      if (TdmRadical::IsAuditField(name)) {
         auditItems.push_back(item);
         auditNames.push_back(name);
       } else if (HasFieldNumber(name) && field->Visible()) {
@@ -250,7 +246,7 @@ void TQBEForm::BuildFieldList(db::TDataSet* dataSet, vcl::TComboBox& combo,
 
 void TQBEForm::BuildKeyRows() {
   keyRowFields_.clear();
-  for (const std::string& name : Entries(KeyFields)) {
+  for (const std::string& name : Entries(qbe::CleanKeyList(KeyFields))) {
     if (keyRowFields_.size() == static_cast<size_t>(kQBEKeyRows)) break;
     db::TField* field = HeadDataSet ? HeadDataSet->FindField(name) : nullptr;
     if (!field) continue;

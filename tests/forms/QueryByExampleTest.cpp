@@ -318,8 +318,8 @@ TEST_F(QueryByExampleTest, TheKeyPageCoversEightKeys) {
   EXPECT_EQ(order_, keys + " DESC");
   EXPECT_EQ(Codes(Items(where_, "")), std::vector<std::string>{sample.code});
 
-  // Fewer keys hide the rows after the last.
-  qbe_->SetupQuery(dm_->cdsMain, "MRPTA", false, "TA002");
+  // Fewer keys hide the rows after the last; a key named with its sort word has its row.
+  qbe_->SetupQuery(dm_->cdsMain, "MRPTA", false, "ta002 desc");
   EXPECT_TRUE(qbe_->edKeyValue[0]->Visible());
   EXPECT_FALSE(qbe_->edKeyValue[1]->Visible());
   EXPECT_EQ(qbe_->cdsTemp->FieldByName("K1")->AsString(), "");  // the box starts empty
