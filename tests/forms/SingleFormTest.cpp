@@ -12,6 +12,8 @@
 #include "controls/ControlUtils.h"
 #include "forms/KeltQBE.h"
 #include "forms/SingleCF.h"
+#include "platform/core/testing/RecordingDispatch.h"
+#include "platform/vcl/Buttons.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/vcl/testing/UserDriver.h"
@@ -52,6 +54,7 @@ class TfrmSupplier : public TfrmSingle {
     d.Add(edMA001, "edMA001", tbsHead1).Set("Left", 80).Set("Top", 8).Set("TabOrder", 0);
     d.Add(edMA002, "edMA002", tbsHead1).Set("Left", 80).Set("Top", 36).Set("TabOrder", 1);
     d.Add(edMA003, "edMA003", tbsHead1).Set("Left", 80).Set("Top", 64).Set("TabOrder", 2);
+    d.Add(btnMA012, "btnMA012", tbsHead1).Set("Left", 300).Set("Top", 8).Set("Caption", "...");
     d.Add(tbsHead2, "tbsHead2", pgHead).Set("Caption", "联系资料").Set("PageIndex", 1);
     d.Add(edMA007, "edMA007", tbsHead2).Set("Left", 80).Set("Top", 8).Set("TabOrder", 0);
     d.Add(edMA008, "edMA008", tbsHead2).Set("Left", 80).Set("Top", 36).Set("TabOrder", 1);
@@ -72,9 +75,17 @@ class TfrmSupplier : public TfrmSingle {
     }
     TfrmSingle::FormCreate(sender);
   }
+  // The name is required; the code (the key) is asked for first.
+  void InitSettings() override {
+    TfrmSingle::InitSettings();
+    RequiredFields = "cdsMain:MA002";
+    AddFocusControl = edMA001;
+    EditFocusControl = edMA002;
+  }
   TdmSupplier* Module() const { return static_cast<TdmSupplier*>(DataModule); }
 
   vcl::TDBEdit *edMA001 = nullptr, *edMA002 = nullptr, *edMA003 = nullptr;
+  vcl::TSpeedButton* btnMA012 = nullptr;
   vcl::TTabSheet* tbsHead2 = nullptr;
   vcl::TDBEdit *edMA007 = nullptr, *edMA008 = nullptr;
   vcl::TTabSheet* tbsHead3 = nullptr;
@@ -247,17 +258,25 @@ TEST_F(SingleFormTest, SavingANewRecordStartsTheNextOne) {
   EXPECT_EQ(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S902'"), "永兴电子");
 }
 
-TEST_F(SingleFormTest, AMissingKeyIsAskedForBeforeAnythingIsSent) {
+TEST_F(SingleFormTest, TheKeyIsAskedForFirstThenTheRequiredFields) {
   StartAndShow();
+  EXPECT_EQ(TUserDriver::ColorOf(*window_->edMA002), vcl::RGB(255, 255, 175));
   driver_.PressKey(vcl::VK_F5);
-  driver_.TypeInto(*window_->edMA002, "无编号");
+  EXPECT_EQ(driver_.Focused(), window_->edMA001);
+  driver_.TypeInto(*window_->edMA003, "无编号有限公司");
   dialogs_->AnswerMessage(vcl::mrOk);
   driver_.Click(*window_->btnOK);
-  ASSERT_EQ(dialogs_->MessageTexts().size(), 1u);  // the post is refused: no save is tried
-  EXPECT_NE(dialogs_->MessageTexts()[0].find("必须输入"), std::string::npos);
-  EXPECT_EQ(Stored("SELECT COUNT(*) FROM PURMA WHERE MA002 = '无编号'"), "0");
-  EXPECT_EQ(window_->EditMode, emAdd);
+  // The post is refused, so no save is tried and no save failure is told.
+  EXPECT_EQ(dialogs_->MessageTexts(), std::vector<std::string>{"[MA001]必须输入! "});
   EXPECT_EQ(driver_.Focused(), window_->edMA001);
+  driver_.TypeInto(*window_->edMA001, "S904");
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->btnOK);
+  EXPECT_EQ(dialogs_->MessageTexts().back(), "[MA002]必须输入! ");
+  EXPECT_EQ(driver_.Focused(), window_->edMA002);
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM PURMA WHERE MA001 = 'S904'"), "0");
+  EXPECT_EQ(window_->EditMode, emAdd);
+  EXPECT_TRUE(window_->SaveFailed);
 }
 
 TEST_F(SingleFormTest, ARefusedSaveIsShownLoggedAndTheRecordStaysEditable) {
@@ -366,8 +385,11 @@ TEST_F(SingleFormTest, PagesFollowTheModeTheRightsAndTheKeys) {
   auto page = [&] { return window_->pgHead->ActivePage(); };
   EXPECT_FALSE(window_->tbsHead1->Enabled());
   EXPECT_TRUE(window_->tbsBrowse->Enabled());
+  EXPECT_FALSE(window_->btnMA012->Enabled());
   driver_.PressKey(vcl::VK_F7);
   EXPECT_EQ(page(), window_->tbsHead1);
+  EXPECT_EQ(driver_.Focused(), window_->edMA002);
+  EXPECT_TRUE(window_->btnMA012->Enabled());
   EXPECT_TRUE(window_->tbsHead1->Enabled());
   EXPECT_FALSE(window_->tbsBrowse->Enabled());
   EXPECT_FALSE(TUserDriver::IsEnabled(*window_->edMA001));  // keys stay while editing
@@ -393,6 +415,9 @@ TEST_F(SingleFormTest, PagesFollowTheModeTheRightsAndTheKeys) {
   window_->pgHead->SetActivePage(window_->tbsHead3);
   driver_.PressKey(vcl::VK_RIGHT, vcl::ssCtrl);
   EXPECT_EQ(page(), window_->tbsBrowse);
+  window_->pgHead->SetActivePage(window_->tbsHead1);
+  driver_.PressKey(vcl::VK_LEFT, vcl::ssCtrl);  // browsing, left of the first page is the last
+  EXPECT_EQ(page(), window_->tbsBrowse);
   // Enter in the browse grid shows the record.
   driver_.Focus(*window_->gdHead);
   driver_.PressKey(vcl::VK_RETURN);
@@ -406,6 +431,7 @@ TEST_F(SingleFormTest, EnterGoesPageByPageAndSavesOnTheLastControl) {
   driver_.TypeInto(*window_->edMA001, "S903");
   driver_.PressKey(vcl::VK_RETURN);
   EXPECT_EQ(driver_.Focused(), window_->edMA002);
+  driver_.Type("回车供应商");
   driver_.TypeInto(*window_->edMA003, "回车供应商有限公司");
   driver_.PressKey(vcl::VK_RETURN);  // the last control of the first page
   EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsHead2);
@@ -480,6 +506,110 @@ TEST_F(SingleFormTest, ALinkRuleOpensTheProgramWithTheQuotedValue) {
   driver_.ClickCell(*window_->gdHead, "MA002", 2);
   window_->OpenLinkedProgram(window_->gdHead, &Main());
   EXPECT_EQ(started_.size(), 1u);
+}
+
+TEST_F(SingleFormTest, AWindowOpenedForOneAddTakesTheHostsValuesAndClosesAfterTheSave) {
+  window_->StartMode = 7;
+  Variant values = core::VarArrayCreate({0, 1, 0, 1});
+  values.At(0, 0) = "MA004";
+  values.At(1, 0) = "USD";
+  values.At(0, 1) = "MA012";
+  values.At(1, 1) = "P003";
+  window_->StartValues = values;
+  StartAndShow();
+  ASSERT_EQ(window_->EditMode, emAdd);
+  EXPECT_EQ(Main().FieldByName("MA004")->AsString(), "USD");
+  driver_.TypeInto(*window_->edMA001, "S910");
+  driver_.TypeInto(*window_->edMA002, "美元供应商");
+  driver_.Click(*window_->btnOK);
+  EXPECT_EQ(window_->ResultCode, 1);
+  driver_.ProcessMessages();
+  EXPECT_FALSE(alive_);
+  EXPECT_EQ(Stored("SELECT MA004 || '/' || MA012 FROM PURMA WHERE MA001 = 'S910'"), "USD/P003");
+}
+
+TEST_F(SingleFormTest, TheQueryWindowIsMadeOnceForTheHeadTableAndItsKeys) {
+  StartAndShow();
+  TQBEForm* window = window_->QueryWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->Owner(), window_);
+  EXPECT_EQ(window->HeadDataSet, &Main());
+  EXPECT_EQ(window->HeadTable, "PURMA");
+  EXPECT_EQ(window->KeyFields, "MA001");
+  // The demo server is of SQL type 1, which takes no row limit: none is offered.
+  EXPECT_EQ(window_->SqlType, 1);
+  EXPECT_FALSE(window->Panel2->Visible());
+  window_->PrepareForm();
+  EXPECT_EQ(window_->QueryWindow(), window);
+  EXPECT_EQ(window_->FindTableField("PURMA", "MA002"), Main().FieldByName("MA002"));
+  EXPECT_EQ(window_->FindTableField("MRPTA", "MA002"), nullptr);
+}
+
+TEST_F(SingleFormTest, AttachmentsOpenForTheCurrentRecordWhenOffered) {
+  auto attach = std::make_shared<core::testing::RecordingDispatch>();
+  attach->AcceptAnything();
+  core::ScopedOleClass attachClass("AttachC.Class1", [attach] { return attach; });
+  StartAndShow();
+  QuerySuppliers("S00");
+  driver_.ClickCell(*window_->gdHead, "MA001", 4);
+  window_->ShowAttachments();
+  EXPECT_EQ(attach->CountOf("Init"), 0u);  // single-table windows offer none
+  window_->AttachmentsOffered = true;
+  window_->ShowAttachments();
+  ASSERT_EQ(attach->CountOf("Init"), 1u);
+  const Variant args = attach->LastCall("Init").args[0];
+  std::vector<std::string> texts;
+  for (int i = args.LowBound(); i <= args.HighBound(); ++i)
+    texts.push_back(core::VarToStr(args[i]));
+  EXPECT_EQ(texts, (std::vector<std::string>{"DEMO", "planner", "PURI01", "S005", "MA001", "1"}));
+  EXPECT_EQ(attach->PutValue("ParentHandle").AsInt64(), window_->FormWindowHandle());
+  EXPECT_EQ(attach->CountOf("ShowModal"), 1u);
+  driver_.PressKey(vcl::VK_F5);  // nothing to attach to before the record is saved
+  window_->ShowAttachments();
+  EXPECT_EQ(attach->CountOf("Init"), 1u);
+}
+
+TEST_F(SingleFormTest, ALinkRuleIsChosenByTheValueOfItsSelectorField) {
+  Sql("INSERT INTO ADMMR (MR001, MR002, MR003, MR004, MR005, MR006, MR007, MR008, MR009, MR010, "
+      "MR011) VALUES "
+      "('PURI01', '', 'MA004', 'MA002', 'MA002', 'ORMANDX06', 'TB001', 'TB001', '', '', '0001'),"
+      "('PURI01', 'USD', '', 'MA002', 'MA002', 'PURI01', 'MA003', 'MA003', '', 'USD', '0002'),"
+      "('PURI01', 'RMB', '', 'MA002', 'MA002', 'INVI02', 'MB002', 'MB002', '', 'RMB', '0003')");
+  Sql("UPDATE PURMA SET MA004 = 'EUR' WHERE MA001 = 'S009'");
+  StartAndShow();
+  QuerySuppliers("S00");
+  auto open = [&](int row) {
+    driver_.ClickCell(*window_->gdHead, "MA002", row);
+    window_->OpenLinkedProgram(window_->gdHead, &Main());
+  };
+  open(7);  // S008 pays in USD
+  open(0);  // S001 in RMB
+  open(8);  // S009 in EUR: no rule
+  ASSERT_EQ(started_.size(), 2u);
+  EXPECT_EQ(started_[0].program, "PURI01");
+  EXPECT_EQ(
+      core::VarToStr(started_[0].args),
+      "MA003 = " + linkrule::QuotedText(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S008'")));
+  EXPECT_EQ(started_[1].program, "INVI02");
+}
+
+TEST_F(SingleFormTest, TheNextNumberComesFromTheServerOrIsUnknown) {
+  StartAndShow();
+  std::string number;
+  window_->GetNextNumber(number);
+  EXPECT_NE(number, "unknown");
+  EXPECT_FALSE(number.empty());
+  window_->Module()->MasterTable = "NOSUCH";
+  dialogs_->AnswerMessage(vcl::mrOk);
+  window_->GetNextNumber(number);
+  EXPECT_EQ(number, "unknown");
+  EXPECT_EQ(dialogs_->MessageTexts().back(), "取单据编号失败! ");
+}
+
+TEST_F(SingleFormTest, TheStatusPanelFollowsTheWindowsWidth) {
+  StartAndShow();
+  window_->SetWidth(900);
+  EXPECT_EQ(window_->Status->Panels().Items(1)->Width(), 730);
 }
 
 TEST(LinkRuleCondition, EachCaseOfSourceAndTargetFields) {
