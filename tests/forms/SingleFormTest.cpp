@@ -56,8 +56,10 @@ class TfrmSupplier : public TfrmSingle {
     d.Add(edMA003, "edMA003", tbsHead1).Set("Left", 80).Set("Top", 64).Set("TabOrder", 2);
     d.Add(btnMA012, "btnMA012", tbsHead1).Set("Left", 300).Set("Top", 8).Set("Caption", "...");
     d.Add(tbsHead2, "tbsHead2", pgHead).Set("Caption", "联系资料").Set("PageIndex", 1);
-    d.Add(edMA007, "edMA007", tbsHead2).Set("Left", 80).Set("Top", 8).Set("TabOrder", 0);
-    d.Add(edMA008, "edMA008", tbsHead2).Set("Left", 80).Set("Top", 36).Set("TabOrder", 1);
+    d.Add(cboMA005, "cboMA005", tbsHead2).Set("Left", 300).Set("Top", 8).Set("TabOrder", 0);
+    d.Add(cboMA017, "cboMA017", tbsHead2).Set("Left", 300).Set("Top", 36).Set("ReadOnly", true);
+    d.Add(edMA007, "edMA007", tbsHead2).Set("Left", 80).Set("Top", 8).Set("TabOrder", 2);
+    d.Add(edMA008, "edMA008", tbsHead2).Set("Left", 80).Set("Top", 36).Set("TabOrder", 3);
     d.Add(tbsHead3, "tbsHead3", pgHead).Set("Caption", "地址").Set("PageIndex", 2);
     d.Add(edMA010, "edMA010", tbsHead3).Set("Left", 80).Set("Top", 8).Set("TabOrder", 0);
   }
@@ -73,6 +75,10 @@ class TfrmSupplier : public TfrmSingle {
       edit->SetDataSource(dm->dsMain);
       edit->SetDataField(field);
     }
+    for (auto [combo, field] : {std::pair{cboMA005, "MA005"}, {cboMA017, "MA017"}}) {
+      combo->SetDataSource(dm->dsMain);
+      combo->SetDataField(field);
+    }
     TfrmSingle::FormCreate(sender);
   }
   // The name is required; the code (the key) is asked for first.
@@ -87,6 +93,7 @@ class TfrmSupplier : public TfrmSingle {
   vcl::TDBEdit *edMA001 = nullptr, *edMA002 = nullptr, *edMA003 = nullptr;
   vcl::TSpeedButton* btnMA012 = nullptr;
   vcl::TTabSheet* tbsHead2 = nullptr;
+  vcl::TDBComboBox *cboMA005 = nullptr, *cboMA017 = nullptr;
   vcl::TDBEdit *edMA007 = nullptr, *edMA008 = nullptr;
   vcl::TTabSheet* tbsHead3 = nullptr;
   vcl::TDBEdit* edMA010 = nullptr;
@@ -123,14 +130,19 @@ class SingleFormTest : public ::testing::Test {
       started_.push_back(request);
       return 0;
     });
-    window_ = vcl::Create<TfrmSupplier>(nullptr);
-    alive_ = core::Weak<TfrmSupplier>(window_);
-    window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
+    CreateWindow();
   }
   void TearDown() override {
     if (alive_) window_->Free();
     core::UnregisterOleClass(kAppServerClassName);
     win::SetModuleFileName("");
+    win::SetAnsiCodePage(0);
+  }
+
+  void CreateWindow() {
+    window_ = vcl::Create<TfrmSupplier>(nullptr);
+    alive_ = core::Weak<TfrmSupplier>(window_);
+    window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
   }
 
   void Sql(const std::string& statement) {
@@ -604,6 +616,17 @@ TEST_F(SingleFormTest, TheNextNumberComesFromTheServerOrIsUnknown) {
   window_->GetNextNumber(number);
   EXPECT_EQ(number, "unknown");
   EXPECT_EQ(dialogs_->MessageTexts().back(), "取单据编号失败! ");
+}
+
+TEST_F(SingleFormTest, OutsideCodePage936TheEditableCombosOfTheHeadBecomeRequired) {
+  StartAndShow();
+  EXPECT_EQ(window_->RequiredFields, "cdsMain:MA002");
+  window_->Free();
+  win::SetAnsiCodePage(950);
+  CreateWindow();
+  StartAndShow();
+  EXPECT_EQ(window_->SystemCodePage(), "950");
+  EXPECT_EQ(window_->RequiredFields, "cdsMain:MA002,MA005");  // not the read-only one
 }
 
 TEST_F(SingleFormTest, TheStatusPanelFollowsTheWindowsWidth) {
