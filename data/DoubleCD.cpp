@@ -164,8 +164,8 @@ void TdmDouble::GetAutoKeyField(std::string& name) {
 void TdmDouble::PropagateKeys() {
   if (!cdsBody1->Active() || cdsBody1->IsEmpty()) return;
   const TControlsDisabled disabled(cdsBody1);
-  const TOrderKept order(cdsBody1);
   const TDataEventsSuspension suspended(dsBody1);
+  const TOrderKept order(cdsBody1);
   // In "FLAG" order the lines stay where they are while their keys change.
   cdsBody1->SetIndexFieldNames("FLAG");
   for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next()) {
