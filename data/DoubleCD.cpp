@@ -286,7 +286,7 @@ void TdmDouble::CopyFromLastLine() {
 bool TdmDouble::SyncBodyClone() {
   mirror_.valid = false;
   try {
-    if (!BodyClone->Active() && !CopyStructure(this, cdsBody1, BodyClone)) return false;
+    if (!CloneHasLineFields() && !CopyStructure(this, cdsBody1, BodyClone)) return false;
     const TControlsDisabled disabled(cdsBody1);
     if (!CopyRows(cdsBody1, BodyClone, dsBody1)) return false;
     RebuildMirror();
@@ -322,6 +322,17 @@ void TdmDouble::RebuildMirror() {
     for (BodyClone->First(); !BodyClone->Eof(); BodyClone->Next())
       mirror_.lineNumbers.insert(LineNumberOf(mirror_.cloneLineNo));
   mirror_.valid = static_cast<int>(mirror_.lines.size()) == BodyClone->RecordCount();
+}
+
+bool TdmDouble::CloneHasLineFields() const {
+  if (!BodyClone->Active()) return false;
+  int copied = 0;
+  for (const db::TField* field : cdsBody1->FieldList())
+    if (IsCopiedField(*field)) {
+      if (!BodyClone->FindField(field->FieldName())) return false;
+      ++copied;
+    }
+  return copied == BodyClone->FieldCount();
 }
 
 bool TdmDouble::MirrorFollows() const {

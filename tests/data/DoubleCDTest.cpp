@@ -633,10 +633,9 @@ TEST_F(DoubleDataModuleTest, TheCopyOfTheLinesFollowsEveryPostAndDelete) {
 
 TEST_F(DoubleDataModuleTest, AFailingCopyOfTheLinesStopsTheLinePost) {
   EditDocument();
-  dm_->BodyClone->Close();
-  dm_->BodyClone->FieldDefs().Clear();
-  dm_->BodyClone->FieldDefs().Add("TB022", db::TFieldType::String, 1);
-  dm_->BodyClone->CreateDataSet();
+  // The copy cannot take the line's quantity.
+  dm_->BodyClone->FieldByName("TB022")->OnValidate =
+      db::TFieldNotifyEvent::Handler([](db::TField*) { throw core::Exception("no room"); });
   Lines().Edit();
   Lines().FieldByName("TB022")->SetAsFloat(12345.5);
   try {
