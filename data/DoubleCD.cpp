@@ -36,10 +36,6 @@ std::string LastKeyName(const std::string& keys) {
   return names.empty() ? std::string() : names.back();
 }
 
-bool IsCopiedField(const db::TField& field) {
-  return field.FieldKind() == db::TFieldKind::Data && field.DataType() != db::TFieldType::DataSet;
-}
-
 bool IsEditing(const db::TDataSet* dataSet) {
   return dataSet->State() == db::TDataSetState::Edit ||
          dataSet->State() == db::TDataSetState::Insert;
@@ -50,20 +46,6 @@ int64_t LineNumberOf(const db::TField* field) {
   int64_t number = 0;
   return field && core::TryStrToInt64(core::Trim(field->AsString()), number) ? number : 0;
 }
-
-// Controls stop following a dataset for the lifetime of the guard.
-class TControlsDisabled {
- public:
-  explicit TControlsDisabled(db::TDataSet* dataSet) : dataSet_(dataSet) {
-    dataSet_->DisableControls();
-  }
-  ~TControlsDisabled() { dataSet_->EnableControls(); }
-  TControlsDisabled(const TControlsDisabled&) = delete;
-  TControlsDisabled& operator=(const TControlsDisabled&) = delete;
-
- private:
-  db::TDataSet* dataSet_;
-};
 
 // The order of a client dataset (index field names or a named index) comes back with the end
 // of the guard.
