@@ -312,6 +312,7 @@ TEST_F(DoubleDataModuleTest, ANewDocumentTypedInTheGridIsSavedWithTheHeadKeysInE
   // The head is still new: the first line shows tildes where the head keys will go, and the
   // first line number zero-filled to the field's eight characters.
   user.Focus(*window_->gdBody1);
+  ASSERT_TRUE(user.SelectColumn(*window_->gdBody1, "TB025"));
   user.PressKey(vcl::VK_INSERT);
   ASSERT_EQ(Lines().State(), db::TDataSetState::Insert);
   EXPECT_EQ(Text(Lines(), "TB001"), kTildes10);
