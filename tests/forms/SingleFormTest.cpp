@@ -202,6 +202,64 @@ class SingleFormTest : public ::testing::Test {
   core::Weak<TfrmSupplier> alive_;
 };
 
+TEST_F(SingleFormTest, TheDesignAddsOKCancelTheHeadPagesTheBrowseGridAndTheMenus) {
+  TfrmSupplier& w = *window_;
+  EXPECT_EQ(w.btnOK->ImageIndex(), 10);
+  EXPECT_EQ(w.btnOK->Hint(), "保存");
+  EXPECT_EQ(w.btnCancel->ImageIndex(), 11);
+  EXPECT_EQ(w.btnCancel->Hint(), "取消");
+  EXPECT_EQ(w.btnOK->Parent(), w.ToolBar1);
+  EXPECT_EQ(w.ImageList1->Count(), 12);
+  EXPECT_FALSE(w.btnReFresh->Enabled());
+  EXPECT_FALSE(w.pnlHead->Visible());
+  EXPECT_EQ(w.pnlHead->Height(), 23);
+  EXPECT_EQ(w.pgHead->TabHeight(), 20);
+  EXPECT_EQ(w.pgHead->TabWidth(), 80);
+  EXPECT_FALSE(w.pgHead->TabStop());
+  ASSERT_EQ(w.pgHead->PageCount(), 4);
+  EXPECT_EQ(w.pgHead->Pages(0)->Caption(), "详细字段");
+  EXPECT_EQ(w.pgHead->Pages(3), w.tbsBrowse);  // the pages of the window come before it
+  EXPECT_EQ(w.tbsBrowse->Caption(), "信息浏览");
+  EXPECT_EQ(w.gdHead->Parent(), w.tbsBrowse);
+  EXPECT_TRUE(w.gdHead->ReadOnly());
+  EXPECT_EQ(w.gdHead->Color(), vcl::TColor(15532027));
+  EXPECT_TRUE(w.gdHead->TitleButtons());
+  EXPECT_EQ(w.gdHead->TitleAlignment(), vcl::TAlignment::taCenter);
+  EXPECT_EQ(w.gdHead->TitleImageList(), w.SortMapList);
+  EXPECT_EQ(w.SortMapList->Count(), 2);
+  EXPECT_EQ(w.SortMapList->Width(), 16);
+  EXPECT_TRUE(w.gdHead->HasOption(vcl::TDBGridOption::dgAlwaysShowSelection));
+  EXPECT_FALSE(w.gdHead->HasOption(vcl::TDBGridOption::dgRowSelect));
+  EXPECT_EQ(w.gdHead->KeyOptions(), 0u);
+  struct Item {
+    vcl::TMenuItem* item;
+    vcl::TMenuItem* parent;
+    const char* caption;
+    const char* shortcut;
+  } items[] = {
+      {w.miPrint, w.MenuItem1, "打印", ""},
+      {w.miPrior, w.MenuItem1, "上一个(&P)", "Ctrl+P"},
+      {w.miNext, w.MenuItem1, "下一个(&N)", "Ctrl+N"},
+      {w.N1, w.MenuItem11, "-", ""},
+      {w.miOK, w.MenuItem11, "确定", "F12"},
+      {w.miCancel, w.MenuItem11, "取消", ""},
+      {w.miTable2Excel, w.miExport, "资料转Excel(含格式)", "Ctrl+F1"},
+      {w.miTable2Excel2, w.miExport, "资料转Excel(不含格式)", "Ctrl+F2"},
+      {w.miOpenF2Window, nullptr, "F2 查询窗口", ""},
+      {w.miOpenF3Window, nullptr, "F3 查询窗口", ""},
+      {w.miOpenF4Window, nullptr, "F4 查询窗口", ""},
+  };
+  for (const Item& i : items) {
+    EXPECT_EQ(i.item->Caption(), i.caption) << i.item->Name();
+    if (i.parent) EXPECT_EQ(i.item->Parent(), i.parent) << i.item->Name();
+    EXPECT_EQ(vcl::ShortCutToText(i.item->ShortCut()), i.shortcut) << i.item->Name();
+  }
+  EXPECT_FALSE(w.miPrint->Enabled());
+  EXPECT_EQ(w.miExport->Caption(), "汇出(&E)");
+  EXPECT_EQ(w.miExport->GroupIndex(), 100);
+  EXPECT_EQ(w.popOpenF2Window->Items()->Count(), 3);
+}
+
 TEST_F(SingleFormTest, AKeyQueryReachesTheServerAndShowsItsRows) {
   StartAndShow();
   QuerySuppliers("S00");
@@ -210,6 +268,8 @@ TEST_F(SingleFormTest, AKeyQueryReachesTheServerAndShowsItsRows) {
   EXPECT_EQ(TRecordingServer::requests.back().second, "MA001");
   EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsBrowse);
   EXPECT_EQ(driver_.Focused(), window_->gdHead);
+  EXPECT_TRUE(window_->TitleSortEnabled);
+  EXPECT_FALSE(window_->AttachmentsOffered);
   EXPECT_EQ(Column("MA001"), (std::vector<std::string>{"S001", "S002", "S003", "S004", "S005",
                                                        "S006", "S007", "S008", "S009"}));
   EXPECT_EQ(TUserDriver::StatusText(*window_->Status, 0), "浏览");
