@@ -305,6 +305,22 @@ TEST_F(SingleFormTest, ACancelledQueryWindowQueriesNothing) {
   EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsBrowse);
 }
 
+TEST_F(SingleFormTest, AQueryTheServerRefusesIsToldAndLogged) {
+  StartAndShow();
+  dialogs_->AnswerWindow<TQBEForm>([&](TQBEForm& q) {
+    driver_.SelectTab(*q.ExtPageControl1, *q.TabSheet2);
+    driver_.TypeInto(*q.Memo1, "(PURMA.NOSUCH = 1)");
+    driver_.Click(*q.BBOK);
+  });
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_F6);
+  EXPECT_EQ(dialogs_->MessageTexts(), std::vector<std::string>{"查询资料失败! "});
+  EXPECT_NE(AlertLogs().find("NOSUCH"), std::string::npos);
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsBrowse);
+  EXPECT_FALSE(TUserDriver::IsEnabled(*window_->btnEdit));
+}
+
 TEST_F(SingleFormTest, SavingANewRecordStartsTheNextOne) {
   StartAndShow();
   driver_.PressKey(vcl::VK_F5);
