@@ -15,6 +15,7 @@
 #include "platform/core/testing/RecordingDispatch.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/vcl/testing/UserDriver.h"
 #include "platform/win/Paths.h"
@@ -60,8 +61,30 @@ class TfrmSupplier : public TfrmSingle {
     d.Add(cboMA017, "cboMA017", tbsHead2).Set("Left", 300).Set("Top", 36).Set("ReadOnly", true);
     d.Add(edMA007, "edMA007", tbsHead2).Set("Left", 80).Set("Top", 8).Set("TabOrder", 2);
     d.Add(edMA008, "edMA008", tbsHead2).Set("Left", 80).Set("Top", 36).Set("TabOrder", 3);
+    d.Add(rgSample, "rgSample", tbsHead2)
+        .Set("Left", 80)
+        .Set("Top", 64)
+        .Set("Width", 185)
+        .Set("Height", 60)
+        .Set("TabOrder", 4)
+        .With([](vcl::TRadioGroup& g) {
+          g.Items().Add("有样品");
+          g.Items().Add("无样品");
+          g.SetItemIndex(0);
+        });
     d.Add(tbsHead3, "tbsHead3", pgHead).Set("Caption", "地址").Set("PageIndex", 2);
-    d.Add(edMA010, "edMA010", tbsHead3).Set("Left", 80).Set("Top", 8).Set("TabOrder", 0);
+    d.Add(edMA010, "edMA010", tbsHead3).Set("Left", 80).Set("Top", 8).Set("TabOrder", 1);
+    d.Add(rgKind, "rgKind", tbsHead3)
+        .Set("Left", 80)
+        .Set("Top", 64)
+        .Set("Width", 185)
+        .Set("Height", 60)
+        .Set("TabOrder", 0)
+        .With([](vcl::TRadioGroup& g) {
+          g.Items().Add("制造商");
+          g.Items().Add("贸易商");
+          g.SetItemIndex(0);
+        });
   }
   void FormCreate(core::TObject* sender) override {
     auto* dm = vcl::Create<TdmSupplier>(this);
@@ -95,6 +118,8 @@ class TfrmSupplier : public TfrmSingle {
   vcl::TTabSheet* tbsHead2 = nullptr;
   vcl::TDBComboBox *cboMA005 = nullptr, *cboMA017 = nullptr;
   vcl::TDBEdit *edMA007 = nullptr, *edMA008 = nullptr;
+  vcl::TRadioGroup* rgSample = nullptr;  // the last control of its page
+  vcl::TRadioGroup* rgKind = nullptr;
   vcl::TTabSheet* tbsHead3 = nullptr;
   vcl::TDBEdit* edMA010 = nullptr;
 };
@@ -525,7 +550,13 @@ TEST_F(SingleFormTest, EnterGoesPageByPageAndSavesOnTheLastControl) {
   EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsHead2);
   driver_.Focus(*window_->edMA008);
   driver_.PressKey(vcl::VK_RETURN);
+  ASSERT_EQ(driver_.Focused(), window_->rgSample->Buttons(0));
+  driver_.PressKey(vcl::VK_RETURN);  // a button of the page's last radio group
   EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsHead3);
+  driver_.Focus(*window_->rgKind->Buttons(1));
+  driver_.PressKey(vcl::VK_RETURN);  // a button of another group: on to the next control
+  EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsHead3);
+  EXPECT_EQ(driver_.Focused(), window_->edMA010);
   driver_.TypeInto(*window_->edMA010, "工业园区1号");
   driver_.PressKey(vcl::VK_RETURN);
   EXPECT_EQ(Stored("SELECT MA010 FROM PURMA WHERE MA001 = 'S903'"), "工业园区1号");
