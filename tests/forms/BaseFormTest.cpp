@@ -486,7 +486,8 @@ TEST_F(BaseFormTest, TheStatePanelSpeaksEnglishForENG) {
   EXPECT_EQ(StatusText(), "Insert");
 }
 
-TEST(RequiredFieldLists, MergingExtendsTheEntryOfTheSameDataset) {
+TEST_F(BaseFormTest, MergingRequiredFieldsExtendsTheEntryOfTheSameDataset) {
+  Open();
   struct Case {
     const char* before;
     const char* merged;
@@ -497,12 +498,10 @@ TEST(RequiredFieldLists, MergingExtendsTheEntryOfTheSameDataset) {
       {"cdsMain:TA001", "cdsBody1:TB003", "cdsMain:TA001;cdsBody1:TB003"},
       {"cdsMain:TA001", "cdsMain:TA002;cdsBody1:TB001", "cdsMain:TA001,TA002;cdsBody1:TB001"},
   };
-  vcl::TApplication app;
   for (const Case& c : cases) {
-    auto window = vcl::CreateOwned<TPlanItemWindow>(nullptr);
-    window->RequiredFields = c.before;
-    window->MergeRequiredFields(c.merged);
-    EXPECT_EQ(window->RequiredFields, c.after) << c.before << " + " << c.merged;
+    window_->RequiredFields = c.before;
+    window_->MergeRequiredFields(c.merged);
+    EXPECT_EQ(window_->RequiredFields, c.after) << c.before << " + " << c.merged;
   }
 }
 
