@@ -8,12 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/AlertLog.h"
 #include "forms/BaseCF.h"
 #include "platform/core/Exceptions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/vcl/testing/UserDriver.h"
+#include "platform/win/Paths.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
@@ -142,6 +144,22 @@ class BaseFormTest : public ::testing::Test {
     std::vector<std::string> texts = dialogs_->MessageTexts();
     dialogs_->ClearShown();
     return texts;
+  }
+
+  // The lines of the error logs of a place tag.
+  static std::string AlertLines(const std::string& place) {
+    std::string lines;
+    fs::path folder = fs::path(win::ToNativePath(GetAlertFolder())) / "Log";
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+      if (entry.path().filename().string().rfind("Alert_" + place + "_", 0) == 0) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        lines += std::string(std::istreambuf_iterator<char>(in), {});
+      }
+    return lines;
+  }
+  int StoredItems(const std::string& item) {
+    return Stored("SELECT COUNT(*) FROM MRPTA WHERE TA002 = ?1", {item}).AsInteger();
   }
 
   appserver::testing::ScratchInstallation demo_{"baseform", 6, 2};
@@ -503,6 +521,64 @@ TEST_F(BaseFormTest, MergingRequiredFieldsExtendsTheEntryOfTheSameDataset) {
     window_->MergeRequiredFields(c.merged);
     EXPECT_EQ(window_->RequiredFields, c.after) << c.before << " + " << c.merged;
   }
+}
+
+TEST_F(BaseFormTest, DeletingAsksFirstAndRemovesTheRecordOnTheServer) {
+  Open();
+  const std::string item = Main().FieldByName("TA002")->AsString();
+  const int rows = Main().RecordCount();
+  dialogs_->AnswerMessage(vcl::mrCancel);
+  driver_.Click(*window_->btnDelete);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"确定要删除这笔资料吗? "});
+  EXPECT_EQ(Main().FieldByName("TA002")->AsString(), item);
+  EXPECT_EQ(StoredItems(item), 1);
+
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_F8);
+  EXPECT_EQ(TakeMessages().size(), 1u);
+  EXPECT_EQ(StoredItems(item), 0);
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM MRPTB WHERE TB002 = ?1", {item}), Variant(int32_t(0)));
+  EXPECT_EQ(Main().RecordCount(), rows - 1);
+  EXPECT_NE(Main().FieldByName("TA002")->AsString(), item);
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_EQ(StatusText(), "浏览");
+  EXPECT_EQ(AlertLines("BaseCF-484"), "");
+}
+
+// Another user saved the record meanwhile: the server refuses the delete, the user is told,
+// the error is logged and the record stays, on the server and on the screen.
+TEST_F(BaseFormTest, ADeleteTheServerRefusesIsLoggedShownAndTheRecordStays) {
+  Open();
+  const std::string item = Main().FieldByName("TA002")->AsString();
+  const int rows = Main().RecordCount();
+  Execute("UPDATE MRPTA SET FLAG = FLAG + 1, MODIFIER = 'buyer' WHERE TA002 = ?1", {item});
+  dialogs_->AnswerMessage(vcl::mrOk).AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->btnDelete);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"确定要删除这笔资料吗? ", "删除资料失败! "}));
+  ASSERT_EQ(dialogs_->PendingAnswers(), 0u);
+  EXPECT_EQ(StoredItems(item), 1);
+  EXPECT_EQ(Main().RecordCount(), rows);
+  EXPECT_EQ(Main().FieldByName("TA002")->AsString(), item);
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_NE(AlertLines("BaseCF-484").find("The server did not delete the record"),
+            std::string::npos)
+      << AlertLines("BaseCF-484");
+}
+
+TEST_F(BaseFormTest, ADeleteWithoutTheServerIsLoggedAndShown) {
+  Open();
+  const std::string item = Main().FieldByName("TA002")->AsString();
+  window_->DataModule->MIDAS->SetConnected(false);
+  dialogs_->AnswerMessage(vcl::mrOk).AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->btnDelete);
+  EXPECT_EQ(TakeMessages().size(), 2u);
+  EXPECT_EQ(Main().FieldByName("TA002")->AsString(), item);
+  EXPECT_EQ(StoredItems(item), 1);
+  const std::string log = AlertLines("BaseCF-484");
+  EXPECT_NE(log.find("] "), std::string::npos);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 }  // namespace
