@@ -484,13 +484,17 @@ void TfrmBase::FormClose(core::TObject* sender, vcl::TCloseAction& action) {
 void TfrmBase::DateFieldDBComboDlgExit(core::TObject* sender) {
   auto* editor = dynamic_cast<vcl::TDBComboDlg*>(sender);
   if (!editor) return;
-  const std::string rest = DateSeparator.empty()
-                               ? editor->Text()
-                               : core::StringReplaceAll(editor->Text(), DateSeparator, "");
+  // An emptied editor shows its mask's blanks between the separators.
+  const std::string rest =
+      core::Trim(DateSeparator.empty() ? editor->Text()
+                                       : core::StringReplaceAll(editor->Text(), DateSeparator, ""));
   db::TDataSource* source = editor->DataSource();
   if (!source || !source->DataSet() || editor->DataField().empty() || !rest.empty()) return;
   db::TField* field = source->DataSet()->FindField(editor->DataField());
   TdmRadical* dm = DataModule;
   if (!field || !field->CanModify() || field->IsNull() || field->AsString().empty() || !dm) return;
+  // A record that is only being browsed keeps its date.
+  const db::TDataSetState state = field->DataSet()->State();
+  if (state != db::TDataSetState::Edit && state != db::TDataSetState::Insert) return;
   if (field->EditMask() == dm->DateFieldEditMask()) field->Clear();
 }

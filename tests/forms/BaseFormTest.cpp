@@ -35,7 +35,28 @@ class TdmPlanItems : public TdmBase {
   explicit TdmPlanItems(core::TComponent* owner) : TdmBase(owner) {
     vcl::TDesigner d(this);
     d.Change(cdsMain).Set("ProviderName", "pvdMain");
+    d.Add(cdsBody1, "cdsBody1");
+    d.Add(dsBody1, "dsBody1");
+    dsBody1->SetDataSet(cdsBody1);
+    // Lines are checked for their required fields before they are posted.
+    cdsBody1->BeforePost = db::TDataSetNotifyEvent::Handler([this](db::TDataSet* lines) {
+      if (!Form().CheckRequired(lines)) throw core::EAbort();
+    });
   }
+  bool OpenDataSets() override {
+    bool open = TdmBase::OpenDataSets();
+    if (open && !cdsBody1->DataSetField()) {
+      cdsBody1->SetDataSetField(dynamic_cast<db::TDataSetField*>(cdsMain->FindField("qryBody")));
+      cdsBody1->Open();
+      db::TField* created = cdsMain->FindField("CREATE_DATE");
+      BindEvent(created, "OnGetText", "DateFieldGetText");
+      BindEvent(created, "OnSetText", "DateFieldSetText");
+    }
+    return open;
+  }
+
+  db::TClientDataSet* cdsBody1 = nullptr;
+  db::TDataSource* dsBody1 = nullptr;
 };
 
 // A single-table window of the tests' own: two data edits, a date editor on the creation
@@ -57,7 +78,13 @@ class TPlanItemWindow : public TfrmBase {
         .Set("Top", 130)
         .Set("Caption", "Save")
         .On("OnClick", "btnSaveClick");
-    d.Add(gdMain, "gdMain", this).Set("Top", 160).Set("Height", 200).Set("DataSource", "dsMain");
+    d.Add(gdMain, "gdMain", this).Set("Top", 160).Set("Height", 120).Set("DataSource", "dsMain");
+    d.Add(dsBody1, "dsBody1");
+    d.Add(gdBody1, "gdBody1", this)
+        .Set("Top", 290)
+        .Set("Height", 120)
+        .Set("DataSource", "dsBody1")
+        .Set("Options", "[dgEditing,dgTitles,dgIndicator,dgColLines,dgRowLines,dgTabs]");
     d.Handler("btnSaveClick", &TPlanItemWindow::btnSaveClick);
     edTA006->SetDataField("TA006");
     edTA011->SetDataField("TA011");
@@ -85,6 +112,8 @@ class TPlanItemWindow : public TfrmBase {
   vcl::TDBComboDlg* cboDate = nullptr;
   vcl::TButton* btnSave = nullptr;
   vcl::TwwDBGrid* gdMain = nullptr;
+  db::TDataSource* dsBody1 = nullptr;
+  vcl::TwwDBGrid* gdBody1 = nullptr;
 };
 
 // The demo installation with its server in this process; the window starts inside the host.
@@ -128,14 +157,19 @@ class BaseFormTest : public ::testing::Test {
   }
 
   // Creates, starts and shows the window as the host does, for the user.
-  void Open(const std::string& user = "planner") {
+  void Open(const std::string& user = "planner",
+            const std::function<void(TPlanItemWindow&)>& beforeStart = {}) {
     window_ = vcl::Create<TPlanItemWindow>(nullptr);
     window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
+    if (beforeStart) beforeStart(*window_);
     ASSERT_TRUE(window_->Start(core::VarArrayOf({user, "DEMO", "ORMDEMO", int32_t(0), ""})));
     window_->Show();
     window_->SetFocus();
   }
   db::TClientDataSet& Main() const { return *window_->BaseModule()->cdsMain; }
+  db::TClientDataSet* Lines() const {
+    return static_cast<TdmPlanItems*>(window_->DataModule)->cdsBody1;
+  }
   std::string StatusText(int panel = 0) const {
     return TUserDriver::StatusText(*window_->Status, panel);
   }
@@ -579,6 +613,207 @@ TEST_F(BaseFormTest, ADeleteWithoutTheServerIsLoggedAndShown) {
   const std::string log = AlertLines("BaseCF-484");
   EXPECT_NE(log.find("] "), std::string::npos);
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
+TEST_F(BaseFormTest, AnEmptyRequiredFieldStopsTheSaveAndTakesTheFocus) {
+  Open();
+  window_->RequiredFields = "cdsMain:TA011,TA006";
+  const std::string item = Main().FieldByName("TA002")->AsString();
+  ASSERT_EQ(Main().FieldByName("TA006")->AsString(), "");
+  const std::string label = Main().FieldByName("TA006")->DisplayLabel();
+  driver_.Click(*window_->btnEdit);
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->btnSave);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"[" + label + "]必须输入! "});
+  EXPECT_EQ(driver_.Focused(), window_->edTA006);
+  EXPECT_EQ(Main().State(), db::TDataSetState::Edit);
+  EXPECT_EQ(window_->EditMode, emEdit);
+
+  driver_.Type("   ");  // blanks are as good as nothing
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->btnSave);
+  EXPECT_EQ(TakeMessages().size(), 1u);
+  EXPECT_EQ(Main().State(), db::TDataSetState::Edit);
+
+  driver_.TypeInto(*window_->edTA006, "checked");
+  driver_.Click(*window_->btnSave);
+  EXPECT_TRUE(dialogs_->Shown().empty());
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_EQ(Stored("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant("checked"));
+
+  // Read-only, hidden and missing fields are not asked for, and neither is anything in browse.
+  window_->RequiredFields = "cdsMain:TA002C,TA999,TA010";
+  Main().FieldByName("TA002C")->SetReadOnly(true);
+  Main().FieldByName("TA010")->SetVisible(false);
+  driver_.Click(*window_->btnEdit);
+  driver_.TypeInto(*window_->edTA006, "");
+  driver_.Click(*window_->btnSave);
+  EXPECT_TRUE(dialogs_->Shown().empty());
+  EXPECT_TRUE(window_->CheckRequired(&Main()));
+}
+
+TEST_F(BaseFormTest, AnEmptyRequiredLineFieldSelectsItsColumnInTheGrid) {
+  Open();
+  window_->RequiredFields = "cdsMain:TA011;cdsBody1:TB030";
+  db::TClientDataSet& lines = *Lines();
+  ASSERT_EQ(lines.FieldByName("TB030")->AsString(), "");
+  driver_.Click(*window_->btnEdit);
+  ASSERT_TRUE(driver_.TypeIntoCell(*window_->gdBody1, "TB022", "12"));
+  EXPECT_EQ(lines.State(), db::TDataSetState::Edit);
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.MoveRows(*window_->gdBody1, 1);  // leaving the line posts it
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{
+                                "[" + lines.FieldByName("TB030")->DisplayLabel() + "]必须输入! "});
+  EXPECT_EQ(window_->gdBody1->SelectedField(), lines.FieldByName("TB030"));
+  EXPECT_EQ(lines.State(), db::TDataSetState::Edit);
+  EXPECT_EQ(driver_.Focused(), window_->gdBody1);
+}
+
+TEST_F(BaseFormTest, FieldGroupsAreProtectedByTheRightsAndTheSystemValue) {
+  // Group A read-only ("R"), group B not granted; system value "1" disables C and D.
+  GiveRights("buyer", "X,N,N,NYYYYYRNYNNY,NNNNNNN,NNNNNNN");
+  Execute("DELETE FROM KeltMS WHERE MS002 = 'SYS024'");
+  Execute("INSERT INTO KeltMS (MS001, MS002, MS003) VALUES ('DEMO', 'SYS024', '1')");
+  Open("buyer", [](TPlanItemWindow& w) {
+    w.FieldGroupA = "cdsMain:TA006;cdsNothing:TA001";
+    w.FieldGroupB = "cdsMain:TA011";
+    w.FieldGroupC = "CDSMAIN:ta009";
+    w.FieldGroupD = "cdsBody1:TB030";
+  });
+  db::TField* note = Main().FieldByName("TA006");
+  EXPECT_TRUE(window_->GroupAReadOnly);
+  EXPECT_FALSE(window_->GroupBFull);
+  EXPECT_TRUE(note->ReadOnly());
+  EXPECT_TRUE(note->Visible());
+  EXPECT_FALSE(window_->edTA006->ReadOnly());
+  EXPECT_FALSE(window_->edTA006->TabStop());
+  EXPECT_EQ(window_->edTA006->Color(), window_->Color());
+  EXPECT_EQ(window_->edTA006->DataField(), "TA006");
+
+  EXPECT_FALSE(Main().FieldByName("TA011")->Visible());
+  EXPECT_EQ(window_->edTA011->DataField(), "");
+  EXPECT_FALSE(TUserDriver::IsEnabled(*window_->edTA011));
+  EXPECT_EQ(window_->edTA011->Color(), window_->Color());
+  EXPECT_FALSE(Main().FieldByName("TA009")->Visible());
+  EXPECT_FALSE(Lines()->FieldByName("TB030")->Visible());
+  EXPECT_TRUE(Main().FieldByName("TA010")->Visible());
+
+  // The protected note cannot be typed into; the user's text never reaches the record.
+  driver_.Click(*window_->btnEdit);
+  EXPECT_FALSE(driver_.TryFocus(*window_->edTA011));
+  driver_.TypeInto(*window_->edTA006, "typed");
+  driver_.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(note->AsString(), "");
+}
+
+TEST_F(BaseFormTest, TheSystemValueChoosesTheDisabledGroups) {
+  struct Case {
+    const char* value;
+    bool groupCShown, groupDShown;
+  } cases[] = {{"1", false, false}, {"2", true, false}, {"3", false, true}, {"0", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Execute("DELETE FROM KeltMS WHERE MS002 = 'SYS024'");
+    Execute("INSERT INTO KeltMS (MS001, MS002, MS003) VALUES ('DEMO', 'SYS024', ?1)", {c.value});
+    Open("planner", [](TPlanItemWindow& w) {
+      w.FieldGroupC = "cdsMain:TA009";
+      w.FieldGroupD = "cdsMain:TA010";
+    });
+    EXPECT_EQ(Main().FieldByName("TA009")->Visible(), c.groupCShown);
+    EXPECT_EQ(Main().FieldByName("TA010")->Visible(), c.groupDShown);
+    window_->Free();
+    window_ = nullptr;
+  }
+}
+
+TEST_F(BaseFormTest, ClosingWhileEditingAsksWhetherToSave) {
+  Open();
+  const std::string item = Main().FieldByName("TA002")->AsString();
+  driver_.Click(*window_->btnEdit);
+  driver_.TypeInto(*window_->edTA006, "kept");
+  driver_.PressKey(vcl::VK_RETURN);
+  dialogs_->AnswerMessage(vcl::mrCancel);
+  driver_.CloseWindow(*window_);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"资料已修改, 是否保存? "});
+  EXPECT_TRUE(window_->Visible());
+  EXPECT_EQ(window_->EditMode, emEdit);
+
+  dialogs_->AnswerMessage(vcl::mrYes);
+  driver_.CloseWindow(*window_);
+  EXPECT_EQ(TakeMessages().size(), 1u);
+  EXPECT_FALSE(window_->Visible());
+  EXPECT_EQ(Stored("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant("kept"));
+}
+
+TEST_F(BaseFormTest, ClosingWhileAddingCanDropTheNewRecord) {
+  Open();
+  driver_.Click(*window_->btnAdd);
+  driver_.TypeInto(*window_->edTA006, "dropped");
+  driver_.PressKey(vcl::VK_RETURN);
+  dialogs_->AnswerMessage(vcl::mrNo);
+  driver_.CloseWindow(*window_);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"新增的资料尚未保存, 是否保存? "});
+  EXPECT_FALSE(window_->Visible());
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM MRPTA WHERE TA006 = 'dropped'"), Variant(int32_t(0)));
+}
+
+TEST_F(BaseFormTest, ClosingWhileBrowsingAsksNothingAndTheExitItemCloses) {
+  Open();
+  driver_.Click(*window_->miExit);
+  EXPECT_FALSE(window_->Visible());
+  EXPECT_TRUE(dialogs_->Shown().empty());
+}
+
+// The editor's exit rule, as the editor's exit event runs it with the text the editor holds.
+TEST_F(BaseFormTest, ADateEditorLeftWithOnlySeparatorsClearsItsDate) {
+  Open();
+  EXPECT_EQ(core::GetEventHandlerName(window_->cboDate, "OnExit"), "DateFieldDBComboDlgExit");
+  TdmBase& dm = *window_->BaseModule();
+  db::TField* date = Main().FieldByName("CREATE_DATE");
+  date->SetVisible(true);
+  driver_.Click(*window_->btnEdit);
+  ASSERT_TRUE(driver_.Focus(*window_->cboDate));
+  const std::string created = date->AsString();
+  ASSERT_FALSE(created.empty());
+
+  struct Case {
+    const char* text;
+    const char* mask;  // null: the data module's date mask
+    vcl::TControl* sender;
+    bool cleared;
+  } cases[] = {
+      {"    /  /  ", nullptr, window_->cboDate, true},
+      {"//", nullptr, window_->cboDate, true},
+      {"2024/01/05", nullptr, window_->cboDate, false},
+      {"    /  /  ", "", window_->cboDate, false},       // another kind of field
+      {"    /  /  ", nullptr, window_->edTA006, false},  // not a date editor
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " " + c.sender->Name());
+    date->SetAsString(created);
+    date->SetEditMask(c.mask ? c.mask : dm.DateFieldEditMask());
+    window_->cboDate->SetText(c.text);
+    window_->DateFieldDBComboDlgExit(c.sender);
+    EXPECT_EQ(date->AsString().empty(), c.cleared) << date->AsString();
+  }
+  // Cancelling brings the stored date back.
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(Main().State(), db::TDataSetState::Browse);
+  EXPECT_EQ(date->AsString(), created);
+}
+
+TEST_F(BaseFormTest, HelpInBrowseModeIsTheWindowsTopic) {
+  Open();
+  std::string topic;
+  driver_.Focus(*window_->edTA006);
+  window_->GetHelpTopic("1106", topic);
+  EXPECT_EQ(topic, "11060000");
+  driver_.Click(*window_->btnEdit);
+  driver_.Focus(*window_->edTA006);
+  window_->GetHelpTopic("1106", topic);
+  EXPECT_EQ(topic, "11061006");
 }
 
 }  // namespace
