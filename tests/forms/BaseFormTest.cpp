@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "common/AlertLog.h"
+#include "data/GridViews.h"
 #include "forms/BaseCF.h"
 #include "platform/core/Exceptions.h"
 #include "platform/vcl/DBCtrls.h"
@@ -19,6 +21,7 @@
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
+#include "services/automation/dms/DocumentServer.h"
 #include "services/workcenter/WorkManager.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
@@ -814,6 +817,114 @@ TEST_F(BaseFormTest, HelpInBrowseModeIsTheWindowsTopic) {
   driver_.Focus(*window_->edTA006);
   window_->GetHelpTopic("1106", topic);
   EXPECT_EQ(topic, "11061006");
+}
+
+// F10 checks the item's document out of the document store and opens the copy.
+TEST_F(BaseFormTest, ViewingADocumentOpensTheCheckedOutCopyOfTheItemsDocument) {
+  automation::RegisterDocumentClass();
+  const std::string opener = demo_.folder + "/fake-opener";
+  std::ofstream(opener) << "#!/bin/sh\necho \"$1\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n";
+  fs::permissions(opener, fs::perms::owner_all);
+  setenv("ORM_SHELL_OPEN", opener.c_str(), 1);
+  Open("planner", [](TPlanItemWindow& w) { w.ViewItemField = "cdsMain:TA002"; });
+  ASSERT_EQ(Main().FieldByName("TA002")->AsString(), "MAT00001");
+  ASSERT_TRUE(TUserDriver::IsVisible(*window_->miViewItem));
+  driver_.PressKey(vcl::VK_F10);
+  std::string opened;
+  for (int i = 0; i < 2000 && opened.empty(); ++i) {
+    std::ifstream in(opener + ".args");
+    opened.assign(std::istreambuf_iterator<char>(in), {});
+    if (opened.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  unsetenv("ORM_SHELL_OPEN");
+  core::UnregisterOleClass(automation::kDocumentClass);
+  EXPECT_EQ(fs::path(core::Trim(opened)).filename(), "MAT00001_0001.txt") << opened;
+  std::ifstream copy(core::Trim(opened));
+  EXPECT_NE(std::string(std::istreambuf_iterator<char>(copy), {}).find("MAT00001"),
+            std::string::npos);
+  EXPECT_TRUE(dialogs_->Shown().empty());
+}
+
+TEST_F(BaseFormTest, WithoutTheDocumentStoreTheUserSeesWhy) {
+  core::UnregisterOleClass(automation::kDocumentClass);
+  Open("planner", [](TPlanItemWindow& w) { w.ViewItemField = "cdsMain:TA002"; });
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->miViewItem);
+  ASSERT_EQ(TakeMessages().size(), 1u);
+  // An item without a document checks nothing out.
+  Execute("UPDATE INVMB SET MB016 = '9999'");
+  automation::RegisterDocumentClass();
+  EXPECT_TRUE(window_->ViewDocument());
+  core::UnregisterOleClass(automation::kDocumentClass);
+  EXPECT_TRUE(dialogs_->Shown().empty());
+}
+
+TEST_F(BaseFormTest, NavigationCommandsMoveAndFetchTheNextPacket) {
+  Open();
+  db::TClientDataSet& main = Main();
+  const int packet = main.RecordCount();
+  ASSERT_EQ(packet, 6);  // the demo's six items fit one packet
+  driver_.PressKey('E', vcl::ssCtrl);
+  EXPECT_EQ(main.RecNo(), packet);
+  driver_.Click(*window_->btnPrior);
+  EXPECT_EQ(main.RecNo(), packet - 1);
+  driver_.Click(*window_->btnNext);
+  driver_.Click(*window_->btnNext);
+  EXPECT_TRUE(main.Eof());
+  driver_.PressKey('H', vcl::ssCtrl);
+  EXPECT_EQ(main.RecNo(), 1);
+  driver_.Click(*window_->btnPrior);  // at the beginning nothing moves
+  EXPECT_EQ(main.RecNo(), 1);
+
+  // In packets of two: the last command goes to the last fetched row, then fetches more.
+  main.SetPacketRecords(2);
+  window_->OpenQuery(&main, "All", "TA002");
+  ASSERT_EQ(main.RecordCount(), 2);
+  driver_.Click(*window_->btnLast);
+  EXPECT_EQ(main.RecNo(), 2);
+  EXPECT_EQ(main.RecordCount(), 2);
+  driver_.Click(*window_->btnLast);
+  EXPECT_EQ(main.RecordCount(), 4);
+  EXPECT_TRUE(dialogs_->Shown().empty());
+}
+
+TEST_F(BaseFormTest, GridViewsAreSavedAndRestoredPerDataset) {
+  Open();
+  db::TField* note = Main().FieldByName("TA006");
+  note->SetDisplayWidth(33);
+  Lines()->FieldByName("TB030")->SetDisplayWidth(21);
+  driver_.Click(*window_->NG);
+  note->SetDisplayWidth(5);
+  Lines()->FieldByName("TB030")->SetDisplayWidth(6);
+  window_->LoadGridViews();
+  EXPECT_EQ(note->DisplayWidth(), 33);
+  EXPECT_EQ(Lines()->FieldByName("TB030")->DisplayWidth(), 21);
+  // The next window of the program starts with the saved view.
+  window_->Free();
+  window_ = nullptr;
+  Open();
+  EXPECT_EQ(Main().FieldByName("TA006")->DisplayWidth(), 33);
+  EXPECT_TRUE(fs::exists(win::ToNativePath(GridViewFolder() + "ORMANDX06C.ugs")));
+}
+
+// What the query window asked for is what the main dataset is opened with.
+TEST_F(BaseFormTest, AQueryReopensTheMainDatasetWithTheQueryWindowsCondition) {
+  class TConditions : public vcl::TForm, public TQueryConditions {
+   public:
+    using vcl::TForm::TForm;
+    void GetWhere(std::string& where) override { where = "MRPTA.TA002 = 'MAT00003'"; }
+    std::string OrderBy() const override { return "TA002"; }
+  };
+  Open();
+  window_->RunQBEQuery();  // no query window: every row
+  EXPECT_EQ(Main().RecordCount(), 6);
+  window_->QBEForm = vcl::Create<TConditions>(window_);
+  window_->RunQBEQuery();
+  ASSERT_EQ(Main().RecordCount(), 1);
+  EXPECT_EQ(Main().FieldByName("TA002")->AsString(), "MAT00003");
+  // Closing the window frees the query window it owns.
+  driver_.CloseWindow(*window_);
+  EXPECT_EQ(window_->QBEForm, nullptr);
 }
 
 }  // namespace
