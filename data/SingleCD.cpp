@@ -273,8 +273,8 @@ void TdmSingle::SaveKeyValues() {
 bool TdmSingle::KeyCondition(std::string& where) {
   where.clear();
   if (cdsMain->State() != db::TDataSetState::Browse) return false;
-  const bool numbering =
-      Form().FormEditMode() == 2 && AutoKey;  // the server has just numbered the record
+  // While adding with the automatic key, the record's number is the one the server assigned.
+  const bool numbering = Form().FormEditMode() == 2 && AutoKey;
   for (const std::string& name : KeyNames(MasterKeys)) {
     db::TField* field = cdsMain->FindField(name);
     if (!field) continue;
