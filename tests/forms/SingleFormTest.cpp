@@ -499,10 +499,12 @@ TEST_F(SingleFormTest, PagesFollowTheModeTheRightsAndTheKeys) {
   EXPECT_FALSE(window_->tbsHead1->Enabled());
   EXPECT_TRUE(window_->tbsBrowse->Enabled());
   EXPECT_FALSE(window_->btnMA012->Enabled());
+  EXPECT_FALSE(window_->pnlHead->Enabled());
   driver_.PressKey(vcl::VK_F7);
   EXPECT_EQ(page(), window_->tbsHead1);
   EXPECT_EQ(driver_.Focused(), window_->edMA002);
   EXPECT_TRUE(window_->btnMA012->Enabled());
+  EXPECT_TRUE(window_->pnlHead->Enabled());
   EXPECT_TRUE(window_->tbsHead1->Enabled());
   EXPECT_FALSE(window_->tbsBrowse->Enabled());
   EXPECT_FALSE(TUserDriver::IsEnabled(*window_->edMA001));  // keys stay while editing
@@ -531,9 +533,12 @@ TEST_F(SingleFormTest, PagesFollowTheModeTheRightsAndTheKeys) {
   window_->pgHead->SetActivePage(window_->tbsHead1);
   driver_.PressKey(vcl::VK_LEFT, vcl::ssCtrl);  // browsing, left of the first page is the last
   EXPECT_EQ(page(), window_->tbsBrowse);
-  // Enter in the browse grid shows the record.
+  // Enter in the browse grid shows the record, and so does a double click.
   driver_.Focus(*window_->gdHead);
   driver_.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(page(), window_->tbsHead1);
+  window_->pgHead->SetActivePage(window_->tbsBrowse);
+  driver_.DoubleClick(*window_->gdHead);
   EXPECT_EQ(page(), window_->tbsHead1);
 }
 
