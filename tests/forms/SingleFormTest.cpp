@@ -418,6 +418,28 @@ TEST_F(SingleFormTest, ARefusedSaveIsShownLoggedAndTheRecordStaysEditable) {
   EXPECT_TRUE(TUserDriver::IsEnabled(*window_->btnOK));
 }
 
+TEST_F(SingleFormTest, ANewRecordTheServerRefusesCanBeCorrectedAndSaved) {
+  StartAndShow();
+  driver_.PressKey(vcl::VK_F5);
+  driver_.TypeInto(*window_->edMA001, "S001");  // taken
+  driver_.TypeInto(*window_->edMA002, "重复供应商");
+  dialogs_->ClearShown();
+  dialogs_->AnswerMessage(vcl::mrOk).AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->btnOK);
+  ASSERT_EQ(dialogs_->Shown().size(), 2u);
+  EXPECT_NE(dialogs_->Shown()[1].text.find("保存资料失败"), std::string::npos);
+  EXPECT_EQ(window_->EditMode, emAdd);
+  EXPECT_EQ(TUserDriver::TextOf(*window_->edMA002), "重复供应商");
+  driver_.TypeInto(*window_->edMA001, "S905");
+  driver_.Click(*window_->btnOK);
+  EXPECT_EQ(dialogs_->Shown().size(), 2u);
+  EXPECT_EQ(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S905'"), "重复供应商");
+  EXPECT_NE(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S001'"), "重复供应商");
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM PURMA WHERE MA002 = '重复供应商'"), "1");
+  EXPECT_EQ(window_->EditMode, emAdd);
+  EXPECT_EQ(TUserDriver::TextOf(*window_->edMA001), "");
+}
+
 TEST_F(SingleFormTest, AWindowOpenedForOneEditClosesAfterTheSaveWithResultOne) {
   window_->StartQuery = "PURMA.MA001 = 'S002'";
   window_->StartMode = 8;
