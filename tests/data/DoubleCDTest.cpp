@@ -458,6 +458,10 @@ TEST_F(DoubleDataModuleTest, LineNumbersFollowTheLargestNumberInTheCopyOfTheLine
     Lines().Append();
     EXPECT_EQ(Text(Lines(), "TB003"), c.next) << c.name;
     Lines().Cancel();
+    // Counted over the lines themselves, row by row, the number is the same.
+    std::string counted;
+    dm_->GetNextLineNo(&Lines(), "TB003", counted);
+    EXPECT_EQ(counted, c.next) << c.name;
     Head().Cancel();
   }
 }
