@@ -15,7 +15,6 @@ constexpr const char* kExcelClassName = "Excel.Application";
 constexpr const char* kTextFormat = "@";
 constexpr const char* kIntegerFormat = "0_ ";
 constexpr const char* kRed = "[红色]";
-constexpr const char* kPercentMask = "###.##%;1; ";
 constexpr const char* kProgressCaption = "查询结果转 Excel 文件进度";
 
 }  // namespace
@@ -226,18 +225,28 @@ class TControlsOff {
 
 bool HasRows(db::TDataSet* dataSet) { return dataSet && dataSet->Active() && !dataSet->IsEmpty(); }
 
-bool IsPercentField(const db::TField& field) { return field.EditMask() == kPercentMask; }
+// One export: the data module, the rows, the owner passed on to the combo texts and the
+// data module's operations.
+struct TExportRun {
+  const TdmRadical& dm;
+  db::TDataSet* dataSet;
+  core::TComponent* owner;
+  const TExportOperations& operations;
 
-std::string ComboTextOf(db::TDataSet* dataSet, core::TComponent* owner, const db::TField& field,
-                        const TExportOperations& operations) {
-  std::string text;
-  operations.comboText(dataSet, owner, text, field.DisplayText(), field.FieldName());
-  return text;
-}
+  std::string ComboTextOf(const db::TField& field) const {
+    std::string text;
+    operations.comboText(dataSet, owner, text, field.DisplayText(), field.FieldName());
+    return text;
+  }
+  // A percentage is exported as it is shown ("12.50%").
+  bool IsPercentField(const db::TField& field) const {
+    return field.EditMask() == dm.PercentFieldEditMask();
+  }
+};
 
 // One record into sheet row `row`, visible fields only, each by its data type.
-void WriteSheetRow(TOLEExcel& excel, db::TDataSet* dataSet, core::TComponent* owner, int row,
-                   bool useDecimals, const TExportOperations& operations) {
+void WriteSheetRow(TOLEExcel& excel, const TExportRun& run, int row, bool useDecimals) {
+  db::TDataSet* dataSet = run.dataSet;
   int col = 0;
   for (int i = 0; i < dataSet->FieldCount(); ++i) {
     const db::TField& field = *dataSet->Fields(i);
@@ -252,7 +261,7 @@ void WriteSheetRow(TOLEExcel& excel, db::TDataSet* dataSet, core::TComponent* ow
       case db::TFieldType::FixedChar: excel.SetCellText(row, col, true, field.DisplayText()); break;
       case db::TFieldType::String:
       case db::TFieldType::WideString:
-        excel.SetCellText(row, col, true, ComboTextOf(dataSet, owner, field, operations));
+        excel.SetCellText(row, col, true, run.ComboTextOf(field));
         break;
       case db::TFieldType::Boolean:
         excel.SetCellText(row, col, true, field.AsBoolean() ? "Y" : "N");
@@ -260,10 +269,10 @@ void WriteSheetRow(TOLEExcel& excel, db::TDataSet* dataSet, core::TComponent* ow
       case db::TFieldType::Float:
       case db::TFieldType::Currency:
       case db::TFieldType::BCD:
-        if (IsPercentField(field)) {
+        if (run.IsPercentField(field)) {
           excel.SetCellText(row, col, true, field.DisplayText());
         } else if (useDecimals) {
-          excel.Decimals = static_cast<uint16_t>(operations.fieldDecimals(field.FieldName()));
+          excel.Decimals = static_cast<uint16_t>(run.operations.fieldDecimals(field.FieldName()));
           excel.SetCellFloat(row, col, true, field.AsFloat());
         } else {
           excel.SetCellText(row, col, true, field.Text());
@@ -275,9 +284,10 @@ void WriteSheetRow(TOLEExcel& excel, db::TDataSet* dataSet, core::TComponent* ow
 }
 
 // Labels in row 1, then one row per record from the first.
-void FillSheet(TOLEExcel& excel, db::TDataSet* dataSet, core::TComponent* owner, bool useDecimals,
-               const TExportOperations& operations, TExportProgress& progress) {
-  progress.ShowAndFetch(dataSet, operations);
+void FillSheet(TOLEExcel& excel, const TExportRun& run, bool useDecimals,
+               TExportProgress& progress) {
+  db::TDataSet* dataSet = run.dataSet;
+  progress.ShowAndFetch(dataSet, run.operations);
   int col = 0;
   for (int i = 0; i < dataSet->FieldCount(); ++i)
     if (dataSet->Fields(i)->Visible())
@@ -285,19 +295,16 @@ void FillSheet(TOLEExcel& excel, db::TDataSet* dataSet, core::TComponent* owner,
   TControlsOff off(dataSet);
   int row = 1;
   for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
-    WriteSheetRow(excel, dataSet, owner, ++row, useDecimals, operations);
+    WriteSheetRow(excel, run, ++row, useDecimals);
     progress.Step();
   }
 }
 
 // The text of a field in a line, or nothing for a type the text export leaves out.
-bool TextOfField(db::TDataSet* dataSet, core::TComponent* owner, const db::TField& field,
-                 const TExportOperations& operations, std::string& text) {
+bool TextOfField(const TExportRun& run, const db::TField& field, std::string& text) {
   switch (field.DataType()) {
     case db::TFieldType::String:
-    case db::TFieldType::WideString:
-      text = ComboTextOf(dataSet, owner, field, operations);
-      return true;
+    case db::TFieldType::WideString: text = run.ComboTextOf(field); return true;
     case db::TFieldType::Smallint:
     case db::TFieldType::Integer:
     case db::TFieldType::Float:
@@ -311,9 +318,9 @@ bool TextOfField(db::TDataSet* dataSet, core::TComponent* owner, const db::TFiel
 
 // Labels, then one line per record: visible fields, each followed by a tab unless it is the
 // dataset's last field (hidden fields count, so a hidden last field leaves a trailing tab).
-void FillLines(std::string& lines, db::TDataSet* dataSet, core::TComponent* owner,
-               const TExportOperations& operations, TExportProgress& progress) {
-  progress.ShowAndFetch(dataSet, operations);
+void FillLines(std::string& lines, const TExportRun& run, TExportProgress& progress) {
+  db::TDataSet* dataSet = run.dataSet;
+  progress.ShowAndFetch(dataSet, run.operations);
   const int last = dataSet->FieldCount() - 1;
   for (int i = 0; i <= last; ++i) {
     if (!dataSet->Fields(i)->Visible()) continue;
@@ -326,7 +333,7 @@ void FillLines(std::string& lines, db::TDataSet* dataSet, core::TComponent* owne
   for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
     for (int i = 0; i <= last; ++i) {
       const db::TField& field = *dataSet->Fields(i);
-      if (!field.Visible() || !TextOfField(dataSet, owner, field, operations, text)) continue;
+      if (!field.Visible() || !TextOfField(run, field, text)) continue;
       lines += text;
       if (i != last) lines += '\t';
     }
@@ -393,7 +400,7 @@ bool ExportDataSetToExcel(TdmRadical& dm, TOLEExcel& excel, db::TDataSet* dataSe
   bool result = true;
   try {
     TExportProgress progress(owner);
-    FillSheet(excel, dataSet, owner, useDecimals, operations, progress);
+    FillSheet(excel, {dm, dataSet, owner, operations}, useDecimals, progress);
   } catch (const std::exception&) {
     result = false;  // the rows written so far are saved all the same
   }
@@ -425,7 +432,7 @@ bool ExportDataSetToText(TdmRadical& dm, TOLEExcel& excel, db::TDataSet* dataSet
   bool result = true;
   try {
     TExportProgress progress(owner);
-    FillLines(lines, dataSet, owner, operations, progress);
+    FillLines(lines, {dm, dataSet, owner, operations}, progress);
   } catch (const std::exception&) {
     result = false;  // the lines made so far are written all the same
   }

@@ -22,25 +22,35 @@ int Index(const core::Variant& v, const char* what) {
   return value;
 }
 
-// One cell of a sheet: its value (the default property), its number format and Select.
-class RangeObject : public core::DispatchObject {
+// One cell of a sheet: its value (the default property), its number format and Select. The
+// export asks for one such object per cell written, so it answers by name without registering
+// its members.
+class RangeObject : public core::Dispatch {
  public:
   RangeObject(std::shared_ptr<WorkbookData> book, int sheet, int row, int column)
-      : book_(std::move(book)), sheet_(sheet), cell_(row, column) {
-    AddProperty(
-        "Value", [this](core::Params&) { return Cell().value; },
-        [this](const core::Variant& v) { Cell().value = v; });
-    AddProperty(
-        "NumberFormatLocal", [this](core::Params&) { return core::Variant(Cell().numberFormat); },
-        [this](const core::Variant& v) { Cell().numberFormat = core::VarToStr(v); });
-    AddProperty(
-        "NumberFormat",
-        [this](core::Params&) { return core::Variant(FileNumberFormat(Cell().numberFormat)); },
-        [this](const core::Variant& v) { Cell().numberFormat = core::VarToStr(v); });
-    AddMethod("Select", [this](core::Params&) {
+      : book_(std::move(book)), sheet_(sheet), cell_(row, column) {}
+
+  core::Variant Invoke(std::string_view name, core::InvokeKind kind,
+                       core::Params& params) override {
+    const bool put = kind == core::InvokeKind::PropertyPut;
+    if (core::SameText(name, "Select") && !put) {
       Sheet().selected = cell_;
       return core::Variant(true);
-    });
+    }
+    if (core::SameText(name, "Value")) {
+      if (!put) return Cell().value;
+      Cell().value = params[0];
+      return {};
+    }
+    if (core::SameText(name, "NumberFormatLocal") || core::SameText(name, "NumberFormat")) {
+      if (put) {
+        Cell().numberFormat = core::VarToStr(params[0]);
+        return {};
+      }
+      const std::string& local = Cell().numberFormat;
+      return core::Variant(core::SameText(name, "NumberFormat") ? FileNumberFormat(local) : local);
+    }
+    core::RaiseUnknownMember(name);
   }
 
  private:
