@@ -108,7 +108,6 @@ std::map<std::string, double> secondsPerRow;
 void Record(benchmark::State& state, const std::string& name, double seconds, int rows) {
   secondsPerRow[name + "/" + std::to_string(rows)] = seconds / rows;
   state.SetIterationTime(seconds);
-  state.SetItemsProcessed(state.iterations() * rows);
 }
 
 template <class Work>
