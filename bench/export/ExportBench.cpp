@@ -117,32 +117,29 @@ double Timed(Work work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_ExportToExcel(benchmark::State& state) {
+// One export of `rows` rows, timed from the first record to the saved file.
+template <class Export>
+void RunExport(benchmark::State& state, const std::string& name, Export exportRows) {
   Setup& s = TheSetup();
   int rows = static_cast<int>(state.range(0));
   auto data = MakeRows(rows);
   for (auto _ : state) {
     std::filesystem::remove_all(s.folder);
-    double seconds = Timed([&] {
-      benchmark::DoNotOptimize(
-          ExportDataSetToExcel(*s.dm, *s.excel, data.get(), nullptr, true, Operations()));
-    });
-    Record(state, "excel", seconds, rows);
+    double seconds = Timed([&] { benchmark::DoNotOptimize(exportRows(s, data.get())); });
+    Record(state, name, seconds, rows);
   }
 }
 
+void BM_ExportToExcel(benchmark::State& state) {
+  RunExport(state, "excel", [](Setup& s, db::TDataSet* data) {
+    return ExportDataSetToExcel(*s.dm, *s.excel, data, nullptr, true, Operations());
+  });
+}
+
 void BM_ExportToText(benchmark::State& state) {
-  Setup& s = TheSetup();
-  int rows = static_cast<int>(state.range(0));
-  auto data = MakeRows(rows);
-  for (auto _ : state) {
-    std::filesystem::remove_all(s.folder);
-    double seconds = Timed([&] {
-      benchmark::DoNotOptimize(
-          ExportDataSetToText(*s.dm, *s.excel, data.get(), nullptr, true, Operations()));
-    });
-    Record(state, "text", seconds, rows);
-  }
+  RunExport(state, "text", [](Setup& s, db::TDataSet* data) {
+    return ExportDataSetToText(*s.dm, *s.excel, data, nullptr, true, Operations());
+  });
 }
 
 // What the progress window adds to an export of `rows` rows: shown, one step per row, closed.

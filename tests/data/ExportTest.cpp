@@ -18,6 +18,8 @@
 #include "platform/win/Paths.h"
 #include "services/appserver/ServerObject.h"
 #include "services/automation/excel/ExcelApplication.h"
+#include "tests/common/Installation.h"
+#include "tests/localisation/FakeTranslator.h"
 #include "tests/services/appserver/AppServerFixture.h"
 #include "tests/services/automation/XlsxReader.h"
 
@@ -499,6 +501,60 @@ TEST(ShowStatusTest, RangeStepsAndAHiddenGauge) {
   EXPECT_EQ(status->StatusBar->MinValue(), 2);
   status->CloseProgress();
   EXPECT_FALSE(status->Visible());
+}
+
+// The progress window under a Big5 user interface takes the language server as translator
+// and shows its texts converted; without that server, or on a GB interface, none is taken.
+class ShowStatusTranslatorTest : public Installation {
+ protected:
+  void SetUp() override {
+    Installation::SetUp();
+    WriteRegistry({{"ClientPath", "D:\\App"}});
+    app_ = std::make_unique<vcl::TApplication>();
+  }
+  void TearDown() override {
+    app_.reset();
+    Installation::TearDown();
+  }
+  void UseInterfaceCodePage(const std::string& page) {
+    WriteFile("D:\\App\\HarrowC.ini",
+              "[CodePage]\r\nUICodePage=" + page + "\r\nDBCodePage=936\r\n");
+    win::SetAnsiCodePage(936);
+  }
+  std::unique_ptr<vcl::TApplication> app_;
+};
+
+TEST_F(ShowStatusTranslatorTest, ABig5InterfaceTakesTheLanguageServer) {
+  auto translator = std::make_shared<FakeTranslator>();
+  core::ScopedOleClass language(kLanguageClassName, [&] { return core::DispatchPtr(translator); });
+  UseInterfaceCodePage("950");
+  core::Owned<TfrmShowStatus> status(vcl::Create<TfrmShowStatus>(nullptr));
+  EXPECT_EQ(status->UIMode(), 2);
+  ASSERT_FALSE(status->LanguageTranslator.IsEmpty());
+  EXPECT_FALSE(status->Translator().IsEmpty());
+  status->ShowProgress("计划导出", 0, 2);
+  EXPECT_EQ(status->Label1->Caption(), "計劃导出");
+  EXPECT_FALSE(translator->calls.empty());
+}
+
+TEST_F(ShowStatusTranslatorTest, NoTranslatorOnAGBInterfaceOrWithoutTheServer) {
+  auto translator = std::make_shared<FakeTranslator>();
+  {
+    core::ScopedOleClass language(kLanguageClassName,
+                                  [&] { return core::DispatchPtr(translator); });
+    UseInterfaceCodePage("936");
+    core::Owned<TfrmShowStatus> status(vcl::Create<TfrmShowStatus>(nullptr));
+    EXPECT_TRUE(status->LanguageTranslator.IsEmpty());
+    status->ShowProgress("计划导出", 0, 2);
+    EXPECT_EQ(status->Label1->Caption(), "计划导出");
+  }
+  EXPECT_TRUE(translator->calls.empty());
+  core::UnregisterOleClass(kLanguageClassName);
+  UseInterfaceCodePage("950");
+  core::Owned<TfrmShowStatus> status(vcl::Create<TfrmShowStatus>(nullptr));
+  EXPECT_TRUE(status->LanguageTranslator.IsEmpty());
+  status->ShowProgress("计划导出", 0, 2);
+  EXPECT_EQ(status->Label1->Caption(), "计划导出");
 }
 
 }  // namespace
