@@ -172,6 +172,13 @@ class ExportTest : public ::testing::Test {
       if (dm_->cdsMain->Fields(i)->Visible()) fields.push_back(dm_->cdsMain->Fields(i));
     return fields;
   }
+  // The sheet column of a field: its place among the visible fields, from 1; 0 when hidden.
+  int Column(const std::string& fieldName) const {
+    std::vector<db::TField*> fields = VisibleFields();
+    for (size_t c = 0; c < fields.size(); ++c)
+      if (fields[c]->FieldName() == fieldName) return int(c) + 1;
+    return 0;
+  }
   static std::string CellName(int row, int col) {
     std::string letters;
     for (int c = col; c > 0; c = (c - 1) / 26)
@@ -257,11 +264,7 @@ TEST_F(ExportTest, TheQueryGoesToAWorkbookReadBackFromItsFile) {
     EXPECT_EQ(cells[CellName(1, int(c) + 1)].value, fields[c]->DisplayLabel());
     EXPECT_EQ(cells[CellName(1, int(c) + 1)].numberFormat, "@");
   }
-  auto column = [&](const std::string& name) {
-    for (size_t c = 0; c < fields.size(); ++c)
-      if (fields[c]->FieldName() == name) return int(c) + 1;
-    return 0;
-  };
+  auto column = [this](const std::string& name) { return Column(name); };
   EXPECT_EQ(column("TA006"), 0);  // hidden
   EXPECT_EQ(cells.count(CellName(1, int(fields.size()) + 1)), 0u);
   db::TDataSet& rows = *dm_->cdsMain;
@@ -298,13 +301,19 @@ TEST_F(ExportTest, NumbersWithoutDecimalsAreTextAndNoMeansTheProgramQuits) {
   EXPECT_FALSE(std::filesystem::exists(opened_));
   automation::testing::XlsxReader xlsx(NativeFile());
   auto& cells = xlsx.sheets[0].cells;
-  std::vector<db::TField*> fields = VisibleFields();
-  int stock = 0;
-  for (size_t c = 0; c < fields.size(); ++c)
-    if (fields[c]->FieldName() == "TA008") stock = int(c) + 1;
+  const int stock = Column("TA008");
   dm_->cdsMain->First();
   EXPECT_TRUE(cells[CellName(2, stock)].isText);
   EXPECT_EQ(cells[CellName(2, stock)].value, dm_->cdsMain->FieldByName("TA008")->Text());
+}
+
+TEST_F(ExportTest, TheNumberTypeGivesFloatCellsTheirFormatWithTheFilesRed) {
+  dm_->OLEExcel1->NumberType = TNumberType::tp_Number1;
+  dialogs_->AnswerMessage(vcl::mrNo);
+  EXPECT_TRUE(dm_->ExportToExcel(dm_->cdsMain, nullptr, true));
+  automation::testing::XlsxReader xlsx(NativeFile());
+  const int stock = Column("TA008");
+  EXPECT_EQ(xlsx.sheets[0].cells[CellName(2, stock)].numberFormat, "#,##0.00_);[Red](#,##0.00)");
 }
 
 TEST_F(ExportTest, TheTextFileHasOneLinePerRowAndTheTrailingTabRule) {
