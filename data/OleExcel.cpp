@@ -232,6 +232,7 @@ struct TExportRun {
   db::TDataSet* dataSet;
   core::TComponent* owner;
   const TExportOperations& operations;
+  const std::string percentMask;  // the data module's edit mask of percentages
 
   std::string ComboTextOf(const db::TField& field) const {
     std::string text;
@@ -239,9 +240,7 @@ struct TExportRun {
     return text;
   }
   // A percentage is exported as it is shown ("12.50%").
-  bool IsPercentField(const db::TField& field) const {
-    return field.EditMask() == dm.PercentFieldEditMask();
-  }
+  bool IsPercentField(const db::TField& field) const { return field.EditMask() == percentMask; }
 };
 
 // One record into sheet row `row`, visible fields only, each by its data type.
@@ -400,7 +399,8 @@ bool ExportDataSetToExcel(TdmRadical& dm, TOLEExcel& excel, db::TDataSet* dataSe
   bool result = true;
   try {
     TExportProgress progress(owner);
-    FillSheet(excel, {dm, dataSet, owner, operations}, useDecimals, progress);
+    FillSheet(excel, {dm, dataSet, owner, operations, dm.PercentFieldEditMask()}, useDecimals,
+              progress);
   } catch (const std::exception&) {
     result = false;  // the rows written so far are saved all the same
   }
@@ -432,7 +432,7 @@ bool ExportDataSetToText(TdmRadical& dm, TOLEExcel& excel, db::TDataSet* dataSet
   bool result = true;
   try {
     TExportProgress progress(owner);
-    FillLines(lines, {dm, dataSet, owner, operations}, progress);
+    FillLines(lines, {dm, dataSet, owner, operations, dm.PercentFieldEditMask()}, progress);
   } catch (const std::exception&) {
     result = false;  // the lines made so far are written all the same
   }
