@@ -434,6 +434,18 @@ TEST_F(QueryByExampleTest, LineConditionsCountTheMatchingLinesOfEachItem) {
   }));
   EXPECT_EQ(where_, "(MRPTA.TA005 >= 0)\r\n");
 
+  // Switched on again, the kept line condition counts; the database name may be left out.
+  qbe_->OmitDataBaseName = true;
+  ASSERT_TRUE(Run([&](TQBEForm& f) {
+    driver_.SelectTab(*f.ExtPageControl1, *f.TabSheet2);
+    driver_.Click(*f.chkBody);
+    driver_.Click(*f.BBOK);
+  }));
+  EXPECT_NE(where_.find("FROM MRPTB MRPTB where"), std::string::npos) << where_;
+  found = Codes(Items(where_, "TA001,TA002"));
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, wanted);
+
   // Line conditions switched on but left empty: the head condition, trimmed.
   ASSERT_TRUE(Run([&](TQBEForm& f) {
     driver_.SelectTab(*f.ExtPageControl1, *f.TabSheet2);
