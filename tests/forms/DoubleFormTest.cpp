@@ -65,7 +65,9 @@ class TfrmPlanDocument : public TfrmDouble {
     d.Add(edTA001, "edTA001", tbsHead1).Set("Left", 80).Set("Top", 8).Set("TabOrder", 0);
     d.Add(edTA002, "edTA002", tbsHead1).Set("Left", 80).Set("Top", 32).Set("TabOrder", 1);
     d.Add(edTA009, "edTA009", tbsHead1).Set("Left", 300).Set("Top", 8).Set("TabOrder", 2);
+    d.Change(edTA009).Set("PopupMenu", "popOpenF2Window");
     d.Add(sbFoot, "sbFoot", pnlFoot).Set("Left", 4).Set("Caption", "...");
+    d.Add(cboTB021G, "cboTB021G", gdBody1).Set("Visible", false).On("OnCustomDlg", "BodyCustomDlg");
   }
   void FormCreate(core::TObject* sender) override {
     auto* dm = vcl::Create<TdmPlanDocument>(this);
@@ -75,6 +77,7 @@ class TfrmPlanDocument : public TfrmDouble {
       edit->SetDataSource(dm->dsMain);
       edit->SetDataField(field);
     }
+    dm->cdsBody1->ControlType().Add("TB021;CustomEdit;cboTB021G");
     TfrmDouble::FormCreate(sender);
   }
   void InitSettings() override {
@@ -89,7 +92,16 @@ class TfrmPlanDocument : public TfrmDouble {
     btnReFresh->SetEnabled(true);
   }
   TdmPlanDocument* Module() const { return static_cast<TdmPlanDocument*>(DataModule); }
+  // The lookups asked for: the key and the control.
+  void OpenF2Window(uint16_t& key, vcl::TControl* control) override {
+    lookups.push_back({key, control});
+  }
+  void OpenF3Window(uint16_t& key, vcl::TControl* control) override {
+    lookups.push_back({key, control});
+  }
 
+  std::vector<std::pair<uint16_t, vcl::TControl*>> lookups;
+  vcl::TDBComboDlg* cboTB021G = nullptr;
   vcl::TDBEdit *edTA001 = nullptr, *edTA002 = nullptr, *edTA009 = nullptr;
   vcl::TSpeedButton* sbFoot = nullptr;
 };
@@ -512,6 +524,24 @@ TEST_F(DoubleFormTest, EnteringTheLinesInBrowseModeChangesNothingAndLookupKeysAr
   driver_.PressKey(vcl::VK_RETURN);
   EXPECT_EQ(w.gdBody1->SelectedIndex(), column + 1);
   EXPECT_EQ(driver_.Focused(), w.gdBody1);
+}
+
+TEST_F(DoubleFormTest, LookupsFromThePopUpMenuAndTheLineEditorReachTheWindow) {
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  driver_.PressKey(vcl::VK_F7);
+  driver_.ContextMenu(*w.edTA009);
+  driver_.Click(*w.miOpenF3Window);
+  ASSERT_EQ(w.lookups.size(), 1u);
+  EXPECT_EQ(w.lookups[0], (std::pair<uint16_t, vcl::TControl*>{vcl::VK_F3, w.edTA009}));
+  // The button of the warehouse editor in the line grid asks for the F2 lookup.
+  driver_.Focus(*w.gdBody1);
+  ASSERT_TRUE(driver_.TypeIntoCell(*w.gdBody1, "TB021", "W"));
+  ASSERT_EQ(w.gdBody1->ActiveEditor(), w.cboTB021G);
+  w.cboTB021G->IntfButtonClick();
+  ASSERT_EQ(w.lookups.size(), 2u);
+  EXPECT_EQ(w.lookups[1], (std::pair<uint16_t, vcl::TControl*>{vcl::VK_F2, w.cboTB021G}));
+  EXPECT_TRUE(dialogs_->Shown().empty());
 }
 
 // ---- Deleting a line --------------------------------------------------------------------
