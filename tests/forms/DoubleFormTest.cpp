@@ -27,6 +27,7 @@
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
 #include "services/workcenter/WorkManager.h"
+#include "tests/forms/PlanDocumentModule.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -34,24 +35,7 @@ namespace {
 using core::Variant;
 using vcl::testing::TUserDriver;
 
-// The plan data module as far as the window needs it: the plan provider, whose lines come
-// nested in each item through its field qryBody.
-class TdmPlanDocument : public TdmDouble {
-  ORM_CLASS_NO_PROPERTIES(TdmPlanDocument, TdmDouble)
- public:
-  explicit TdmPlanDocument(core::TComponent* owner) : TdmDouble(owner) {
-    vcl::TDesigner d(this);
-    d.Change(cdsMain).Set("ProviderName", "pvdMain").On("AfterOpen", "cdsMainAfterOpen");
-    d.Change(MIDAS).With([](midas::TSocketConnection& c) {
-      c.SetServerName(kAppServerClassName);
-      c.SetAddress("127.0.0.1");
-    });
-    d.Handler("cdsMainAfterOpen", &TdmPlanDocument::cdsMainAfterOpen);
-  }
-  void cdsMainAfterOpen(db::TDataSet*) {
-    cdsBody1->SetDataSetField(dynamic_cast<db::TDataSetField*>(cdsMain->FindField("qryBody")));
-  }
-};
+using formtest::TdmPlanDocument;
 
 // A plan document window: batch, item and the line warehouse class on the head page, a
 // button on the foot panel; the class goes into every line; warehouse and supplier of the
