@@ -18,6 +18,7 @@
 #include "forms/DoubleCF.h"
 #include "forms/KeltQBE.h"
 #include "platform/core/Strings.h"
+#include "platform/core/testing/RecordingDispatch.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
@@ -760,20 +761,66 @@ TEST_F(DoubleFormTest, TheClosingDateGuardsEditDeleteAndSave) {
 
 // ---- Pager and print --------------------------------------------------------------------
 
-TEST_F(DoubleFormTest, PrintHandsTheHeadKeysToTheWorkManager) {
+TEST_F(DoubleFormTest, PrintHandsTheHeadKeysToTheWorkManagersPrintProgram) {
   StartAndShow();
   TfrmPlanDocument& w = *window_;
-  Variant header, keys;
-  ASSERT_TRUE(w.BuildPrintParams(header, keys));
-  ASSERT_EQ(header.ElementCount(), 4);
-  EXPECT_EQ(core::VarToStr(header[0]), "planner");
-  EXPECT_EQ(core::VarToStr(header[1]), "DEMO");
-  EXPECT_EQ(core::VarToStr(header[2]), w.Brokers->PrintProgram());
+  driver_.Click(*w.btnNext);
+  const std::string batch = Text(Head(), "TA001"), item = Text(Head(), "TA002");
+  ASSERT_TRUE(TUserDriver::IsEnabled(*w.btnPrint)) << "print program " << w.ReportName;
+  driver_.Click(*w.btnPrint);
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0].program, w.Brokers->PrintProgram());
+  EXPECT_EQ(started_[0].signIn.user, "planner");
+  const Variant& options = started_[0].options;
+  ASSERT_TRUE(options.IsArray());
+  const Variant keys = options[options.LowBound() + 2];
   ASSERT_EQ(keys.ElementCount(), 2);
   EXPECT_FALSE(keys[0].AsBoolean());
   ASSERT_EQ(keys[1].ElementCount(), 2);
-  EXPECT_EQ(core::VarToStr(keys[1][0]), Text(Head(), "TA001"));
-  EXPECT_EQ(core::VarToStr(keys[1][1]), Text(Head(), "TA002"));
+  EXPECT_EQ(core::VarToStr(keys[1][0]), batch);
+  EXPECT_EQ(core::VarToStr(keys[1][1]), item);
+}
+
+TEST_F(DoubleFormTest, ThePagerGetsTheCurrentDocumentsKeyCondition) {
+  auto pager = std::make_shared<core::testing::RecordingDispatch>();
+  pager->AcceptAnything();
+  core::ScopedOleClass pagerClass("KeltPagerC.Class1", [pager] { return pager; });
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  Head().Next();
+  const std::string batch = Text(Head(), "TA001"), item = Text(Head(), "TA002");
+  ASSERT_TRUE(driver_.ClickDropDown(*w.btnFlow));
+  driver_.Click(*w.KeltPager);
+  ASSERT_EQ(pager->CountOf("ShowSendPallas"), 1u);
+  EXPECT_EQ(core::VarToStr(pager->LastCall("ShowSendPallas").args[2]),
+            "MRPTA.TA001 = '" + batch + "' and MRPTA.TA002 = '" + item + "'");
+  // While the document is edited there is no key condition to send.
+  driver_.PressKey(vcl::VK_F7);
+  w.KeltPagerClick(w.KeltPager);
+  EXPECT_EQ(pager->CountOf("ShowSendPallas"), 1u);
+}
+
+TEST_F(DoubleFormTest, TheAttachmentButtonShowsWhetherTheDocumentHasAttachments) {
+  auto attach = std::make_shared<core::testing::RecordingDispatch>();
+  attach->AcceptAnything();
+  core::ScopedOleClass attachClass("AttachC.Class1", [attach] { return attach; });
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  const std::string key = Text(Head(), "TA001") + "||" + Text(Head(), "TA002");
+  EXPECT_EQ(w.btnAttach->ImageIndex(), 16);
+  // The user attaches a file in the attachment window.
+  attach->Answer("ShowModal", [&](core::Params&) {
+    Sql("INSERT INTO ATTACH (CompanyID, Parent, KeyValues, FileName) VALUES ('DEMO', "
+        "'ORMAND06', '" +
+        key + "', 'plan.xls')");
+    return Variant();
+  });
+  driver_.Click(*w.btnAttach);
+  ASSERT_EQ(attach->CountOf("Init"), 1u);
+  EXPECT_EQ(core::VarToStr(attach->LastCall("Init").args[0][3]), key);
+  EXPECT_EQ(w.btnAttach->ImageIndex(), 17);
+  Head().Next();
+  EXPECT_EQ(w.btnAttach->ImageIndex(), 16);
 }
 
 }  // namespace
