@@ -709,6 +709,19 @@ TEST_F(DoubleFormTest, CancellingAnEditTakesTheLineChangesBackAndForbidsNewLines
   EXPECT_EQ(w.EditMode, emBrowse);
   EXPECT_EQ(Column(Lines(), "TB003"), numbers);
   EXPECT_FALSE(w.gdBody1->HasKeyOption(vcl::TDBGridKeyOption::dgAllowInsert));
+
+  // Escape while a new line is still being typed takes it back with the rest.
+  driver_.PressKey(vcl::VK_F7);
+  driver_.Focus(*w.gdBody1);
+  Lines().Last();
+  driver_.PressKey(vcl::VK_DOWN);
+  ASSERT_TRUE(driver_.TypeIntoCell(*w.gdBody1, "TB025", "S077"));
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(w.EditMode, emBrowse);
+  EXPECT_EQ(Lines().State(), db::TDataSetState::Browse);
+  EXPECT_EQ(Column(Lines(), "TB003"), numbers);
+  EXPECT_EQ(dialogs_->PendingAnswers(), 0u);
 }
 
 TEST_F(DoubleFormTest, DeletingADocumentTakesItsLinesWithIt) {
