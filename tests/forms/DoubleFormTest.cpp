@@ -735,6 +735,25 @@ TEST_F(DoubleFormTest, DeletingADocumentTakesItsLinesWithIt) {
   EXPECT_EQ(window_->EditMode, emBrowse);
 }
 
+TEST_F(DoubleFormTest, ALockedDocumentCannotBeEditedOrDeleted) {
+  Sql("UPDATE MRPTA SET TA010 = 'V'");
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  w.LockField = Head().FieldByName("TA010");
+  driver_.Click(*w.btnNext);
+  EXPECT_FALSE(TUserDriver::IsEnabled(*w.btnEdit));
+  EXPECT_FALSE(TUserDriver::IsEnabled(*w.miDelete));
+  EXPECT_FALSE(w.EditRecord());
+  EXPECT_EQ(w.EditMode, emBrowse);
+  // The lock still reads the head after a query has given it new fields.
+  Sql("UPDATE MRPTA SET TA010 = 'N'");
+  dialogs_->AnswerWindow<TQBEForm>([&](TQBEForm& q) { driver_.Click(*q.BBOK); });
+  driver_.PressKey(vcl::VK_F6);
+  driver_.Click(*w.btnNext);
+  EXPECT_TRUE(TUserDriver::IsEnabled(*w.btnEdit));
+  EXPECT_TRUE(TUserDriver::IsEnabled(*w.miDelete));
+}
+
 // ---- Closing date -----------------------------------------------------------------------
 
 TEST_F(DoubleFormTest, TheClosingDateGuardsEditDeleteAndSave) {
