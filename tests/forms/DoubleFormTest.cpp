@@ -53,6 +53,7 @@ class TfrmPlanDocument : public TfrmDouble {
     d.Change(edTA009).Set("PopupMenu", "popOpenF2Window");
     d.Add(sbFoot, "sbFoot", pnlFoot).Set("Left", 4).Set("Caption", "...");
     d.Add(cboTB021G, "cboTB021G", gdBody1).Set("Visible", false).On("OnCustomDlg", "BodyCustomDlg");
+    d.Add(cboTB031G, "cboTB031G", gdBody1).Set("Visible", false);
   }
   void FormCreate(core::TObject* sender) override {
     auto* dm = vcl::Create<TdmPlanDocument>(this);
@@ -63,6 +64,9 @@ class TfrmPlanDocument : public TfrmDouble {
       edit->SetDataField(field);
     }
     dm->cdsBody1->ControlType().Add("TB021;CustomEdit;cboTB021G");
+    dm->cdsBody1->ControlType().Add("TB031;CustomEdit;cboTB031G");
+    cboTB031G->SetDataSource(dm->dsBody1);
+    cboTB031G->SetDataField("TB031");
     TfrmDouble::FormCreate(sender);
   }
   void InitSettings() override {
@@ -87,6 +91,7 @@ class TfrmPlanDocument : public TfrmDouble {
 
   std::vector<std::pair<uint16_t, vcl::TControl*>> lookups;
   vcl::TDBComboDlg* cboTB021G = nullptr;
+  vcl::TDBComboBox* cboTB031G = nullptr;
   vcl::TDBEdit *edTA001 = nullptr, *edTA002 = nullptr, *edTA009 = nullptr;
   vcl::TSpeedButton* sbFoot = nullptr;
 };
@@ -143,6 +148,7 @@ class DoubleFormTest : public ::testing::Test {
     if (alive_) window_->Free();
     core::UnregisterOleClass(kAppServerClassName);
     win::SetModuleFileName("");
+    win::SetAnsiCodePage(0);
   }
 
   void Sql(const std::string& statement) {
@@ -270,6 +276,20 @@ TEST_F(DoubleFormTest, AQueryShowsTheFirstDocumentsLinesInTheOrderOfTheirOwnKey)
   EXPECT_EQ(w.Module()->BodyClone->IndexFieldNames(), "TB003");
   std::vector<std::string> numbers = Column(Lines(), "TB003");
   EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+}
+
+TEST_F(DoubleFormTest, OutsideCodePage936TheLineGridsComboBoxesBecomeRequired) {
+  StartAndShow();
+  EXPECT_EQ(window_->RequiredFields.find("cdsBody1"), std::string::npos);
+  window_->Free();
+  win::SetAnsiCodePage(950);
+  window_ = vcl::Create<TfrmPlanDocument>(nullptr);
+  alive_ = core::Weak<TfrmPlanDocument>(window_);
+  window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
+  StartAndShow();
+  EXPECT_EQ(window_->SystemCodePage(), "950");
+  EXPECT_NE(window_->RequiredFields.find("cdsBody1:TB031"), std::string::npos)
+      << window_->RequiredFields;
 }
 
 // ---- A new document ---------------------------------------------------------------------
