@@ -927,4 +927,49 @@ TEST_F(BaseFormTest, AQueryReopensTheMainDatasetWithTheQueryWindowsCondition) {
   EXPECT_EQ(window_->QBEForm, nullptr);
 }
 
+// A save the server refused leaves the window in edit mode; declining to drop the changes
+// then still returns to browse mode, since the form keeps no failed edits.
+TEST_F(BaseFormTest, AfterAFailedSaveCancellingReturnsToBrowseEvenWhenDeclined) {
+  Open();
+  const std::string item = Main().FieldByName("TA002")->AsString();
+  driver_.Click(*window_->btnEdit);
+  driver_.TypeInto(*window_->edTA006, "mine");
+  driver_.PressKey(vcl::VK_RETURN);
+  Execute("UPDATE MRPTA SET FLAG = FLAG + 1, TA006 = 'theirs' WHERE TA002 = ?1", {item});
+  driver_.Click(*window_->btnSave);
+  ASSERT_TRUE(window_->SaveFailed);
+  EXPECT_EQ(window_->EditMode, emEdit);
+  ASSERT_GT(Main().ChangeCount(), 0);
+  dialogs_->AnswerMessage(vcl::mrCancel);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"资料已修改, 确定要放弃修改吗? "});
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  EXPECT_FALSE(window_->SaveFailed);
+  EXPECT_EQ(Stored("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant("theirs"));
+}
+
+// A window opened for one record closes its dataset and gives no result when it is dropped.
+TEST_F(BaseFormTest, CancellingTheOneRecordOfAWindowOpenedForItClosesTheDataset) {
+  Open();
+  window_->CloseAfterSave = true;
+  window_->ResultValue = Variant("kept");
+  driver_.Click(*window_->btnAdd);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_FALSE(Main().Active());
+  EXPECT_TRUE(window_->ResultValue.IsEmpty());
+  EXPECT_EQ(window_->EditMode, emBrowse);
+}
+
+TEST_F(BaseFormTest, ControlsWithoutAShortHintGetABlankOne) {
+  Open("planner", [](TPlanItemWindow& w) {
+    w.edTA006->SetHint("备注|Note");
+    w.edTA011->SetHint(" |Purchaser");
+  });
+  EXPECT_EQ(window_->edTA006->Hint(), "备注|Note");
+  EXPECT_EQ(window_->edTA011->Hint(), "  |Purchaser");
+  EXPECT_EQ(window_->btnSave->Hint(), " ");
+  EXPECT_EQ(window_->btnAdd->Hint(), "新增");  // on the tool bar, not on the window
+}
+
 }  // namespace
