@@ -907,18 +907,20 @@ TEST_F(BaseFormTest, GridViewsAreSavedAndRestoredPerDataset) {
   EXPECT_TRUE(fs::exists(win::ToNativePath(GridViewFolder() + "ORMANDX06C.ugs")));
 }
 
-// What the query window asked for is what the main dataset is opened with.
+// The condition of the query window's last query is what the main dataset is opened with.
 TEST_F(BaseFormTest, AQueryReopensTheMainDatasetWithTheQueryWindowsCondition) {
-  class TConditions : public vcl::TForm, public TQueryConditions {
-   public:
-    using vcl::TForm::TForm;
-    void GetWhere(std::string& where) override { where = "MRPTA.TA002 = 'MAT00003'"; }
-    std::string OrderBy() const override { return "TA002"; }
-  };
   Open();
   window_->RunQBEQuery();  // no query window: every row
   EXPECT_EQ(Main().RecordCount(), 6);
-  window_->QBEForm = vcl::Create<TConditions>(window_);
+  window_->QBEForm = vcl::Create<TQBEForm>(window_);
+  window_->QBEForm->SetupQuery(&Main(), "MRPTA", false, "TA001,TA002");
+  dialogs_->AnswerWindow<TQBEForm>([&](TQBEForm& f) {
+    driver_.Focus(*f.edKeyValue[1]);
+    driver_.Type("MAT00003");
+    driver_.Click(*f.BBOK);
+  });
+  std::string where, order;
+  ASSERT_TRUE(window_->QBEForm->Execute(where, order));
   window_->RunQBEQuery();
   ASSERT_EQ(Main().RecordCount(), 1);
   EXPECT_EQ(Main().FieldByName("TA002")->AsString(), "MAT00003");
