@@ -974,4 +974,20 @@ TEST_F(BaseFormTest, ControlsWithoutAShortHintGetABlankOne) {
   EXPECT_EQ(window_->btnAdd->Hint(), "新增");  // on the tool bar, not on the window
 }
 
+// On a Big5 screen the state texts are shown in traditional characters.
+TEST_F(BaseFormTest, TheStatePanelFollowsTheScreensCodePage) {
+  std::ifstream in(demo_.files.clientProfile, std::ios::binary);
+  std::string profile(std::istreambuf_iterator<char>(in), {});
+  in.close();
+  profile.replace(profile.find("UICodePage=936"), 14, "UICodePage=950");
+  std::ofstream(demo_.files.clientProfile, std::ios::binary) << profile;
+  Open();
+  ASSERT_TRUE(window_->Converted);
+  EXPECT_EQ(StatusText(), "瀏覽");
+  driver_.Click(*window_->btnAdd);
+  EXPECT_EQ(StatusText(), "新增");
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(StatusText(), "瀏覽");
+}
+
 }  // namespace
