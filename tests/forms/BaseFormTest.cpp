@@ -990,4 +990,17 @@ TEST_F(BaseFormTest, TheStatePanelFollowsTheScreensCodePage) {
   EXPECT_EQ(StatusText(), "瀏覽");
 }
 
+// A user the server admits without rights is told so and can do nothing but leave.
+TEST_F(BaseFormTest, AUserWithoutRightsCanOnlyLeave) {
+  dialogs_->AnswerMessage(vcl::mrOk);
+  Open("trainee");
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"您没有使用此程序的权限! "});
+  for (vcl::TToolButton* b : {window_->btnAdd, window_->btnQuery, window_->btnEdit,
+                              window_->btnDelete, window_->btnPrint})
+    EXPECT_FALSE(TUserDriver::IsEnabled(*b)) << b->Name();
+  EXPECT_TRUE(TUserDriver::IsEnabled(*window_->miExit));
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_FALSE(window_->Visible());
+}
+
 }  // namespace
