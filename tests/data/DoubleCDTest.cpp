@@ -178,21 +178,6 @@ class DoubleDataModuleTest : public datatest::DemoModuleTest<TDocumentWindow, Td
     Lines().Post();
   }
 
-  // The text of today's error-log file of a source.
-  std::string AlertLog(const std::string& source) {
-    std::string text;
-    const std::string name =
-        "Alert_" + source + "_" + core::FormatDateTime("yyyymmdd", core::Date());
-    for (const auto& entry : fs::recursive_directory_iterator(demo_.folder))
-      if (entry.path().filename().string().rfind(name, 0) == 0) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        text += all.str();
-      }
-    return text;
-  }
-
   // Every data field of every row as text, in row order.
   static std::vector<std::string> Rows(db::TDataSet& dataSet, const db::TDataSet& fieldsOf) {
     std::vector<std::string> rows;
