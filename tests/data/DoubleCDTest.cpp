@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
-#include <sstream>
 
 #include "data/DoubleCD.h"
 #include "platform/core/DateTime.h"
@@ -25,7 +23,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using core::Variant;
 
 const std::string kTildes10(10, '~');
