@@ -676,7 +676,7 @@ TEST_F(SingleFormTest, AWindowOpenedForOneAddTakesTheHostsValuesAndClosesAfterTh
 
 TEST_F(SingleFormTest, TheQueryWindowIsMadeOnceForTheHeadTableAndItsKeys) {
   StartAndShow();
-  TQBEForm* window = window_->QueryWindow();
+  TQBEForm* window = window_->QBEForm;
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Owner(), window_);
   EXPECT_EQ(window->HeadDataSet, &Main());
@@ -686,7 +686,7 @@ TEST_F(SingleFormTest, TheQueryWindowIsMadeOnceForTheHeadTableAndItsKeys) {
   EXPECT_EQ(window_->SqlType, 1);
   EXPECT_FALSE(window->Panel2->Visible());
   window_->PrepareForm();
-  EXPECT_EQ(window_->QueryWindow(), window);
+  EXPECT_EQ(window_->QBEForm, window);
   EXPECT_EQ(window_->FindTableField("PURMA", "MA002"), Main().FieldByName("MA002"));
   EXPECT_EQ(window_->FindTableField("MRPTA", "MA002"), nullptr);
 }
