@@ -617,6 +617,25 @@ TEST_F(SingleFormTest, PrintAndExportFollowTheRowsTheModeAndTheRights) {
   EXPECT_TRUE(TUserDriver::IsEnabled(*window_->miCancel));
 }
 
+TEST_F(SingleFormTest, TheTextExportWritesTheRowsOfTheBrowseGrid) {
+  StartAndShow();
+  QuerySuppliers("S00");
+  dialogs_->ClearShown();
+  dialogs_->AnswerMessage(vcl::mrNo);  // the file is not opened
+  driver_.Click(*window_->miTable2Excel2);
+  ASSERT_EQ(dialogs_->MessageTexts().size(), 1u);
+  const std::filesystem::path folder = win::ToNativePath(window_->ProfilePath + "c_data\\planner");
+  ASSERT_TRUE(std::filesystem::exists(folder));
+  std::string written;
+  for (const auto& file : std::filesystem::directory_iterator(folder)) {
+    std::ifstream in(file.path(), std::ios::binary);
+    written += std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  for (const char* code : {"S001", "S005", "S009"})
+    EXPECT_NE(written.find(code), std::string::npos) << code;
+  EXPECT_EQ(written.find("S010"), std::string::npos);
+}
+
 TEST_F(SingleFormTest, AttachmentKeysAreFoundWhateverOrderTheServerGivesThem) {
   // The server hands out its keys in its own order, upper case before lower case.
   Sql("INSERT INTO ATTACH (CompanyID, Parent, KeyValues, FileName) VALUES "
