@@ -206,9 +206,10 @@ class SingleFormTest : public ::testing::Test {
       texts.push_back(grid.CellView(col, row).text);
     return texts;
   }
-  std::string AlertLogs() {
+  // Everything the files of a folder (a Windows path) hold; empty when there is none.
+  static std::string FolderText(const std::string& windowsFolder) {
     std::string all;
-    std::filesystem::path folder = win::ToNativePath(GetAlertFolder() + "Log\\");
+    const std::filesystem::path folder = win::ToNativePath(windowsFolder);
     if (!std::filesystem::exists(folder)) return all;
     for (const auto& file : std::filesystem::directory_iterator(folder)) {
       std::ifstream in(file.path(), std::ios::binary);
@@ -216,6 +217,7 @@ class SingleFormTest : public ::testing::Test {
     }
     return all;
   }
+  static std::string AlertLogs() { return FolderText(GetAlertFolder() + "Log\\"); }
 
   appserver::testing::ScratchInstallation demo_{"singlecf", 4, 2};
   vcl::TApplication app_;
@@ -624,13 +626,7 @@ TEST_F(SingleFormTest, TheTextExportWritesTheRowsOfTheBrowseGrid) {
   dialogs_->AnswerMessage(vcl::mrNo);  // the file is not opened
   driver_.Click(*window_->miTable2Excel2);
   ASSERT_EQ(dialogs_->MessageTexts().size(), 1u);
-  const std::filesystem::path folder = win::ToNativePath(window_->ProfilePath + "c_data\\planner");
-  ASSERT_TRUE(std::filesystem::exists(folder));
-  std::string written;
-  for (const auto& file : std::filesystem::directory_iterator(folder)) {
-    std::ifstream in(file.path(), std::ios::binary);
-    written += std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string written = FolderText(window_->ProfilePath + "c_data\\planner");
   for (const char* code : {"S001", "S005", "S009"})
     EXPECT_NE(written.find(code), std::string::npos) << code;
   EXPECT_EQ(written.find("S010"), std::string::npos);
