@@ -61,30 +61,23 @@ class TfrmSupplier : public TfrmSingle {
     d.Add(cboMA017, "cboMA017", tbsHead2).Set("Left", 300).Set("Top", 36).Set("ReadOnly", true);
     d.Add(edMA007, "edMA007", tbsHead2).Set("Left", 80).Set("Top", 8).Set("TabOrder", 2);
     d.Add(edMA008, "edMA008", tbsHead2).Set("Left", 80).Set("Top", 36).Set("TabOrder", 3);
-    d.Add(rgSample, "rgSample", tbsHead2)
-        .Set("Left", 80)
-        .Set("Top", 64)
-        .Set("Width", 185)
-        .Set("Height", 60)
-        .Set("TabOrder", 4)
-        .With([](vcl::TRadioGroup& g) {
-          g.Items().Add("有样品");
-          g.Items().Add("无样品");
-          g.SetItemIndex(0);
-        });
+    auto radioGroup = [&](vcl::TRadioGroup*& group, const char* name, vcl::TTabSheet* page,
+                          int tabOrder, std::initializer_list<const char*> items) {
+      d.Add(group, name, page)
+          .Set("Left", 80)
+          .Set("Top", 64)
+          .Set("Width", 185)
+          .Set("Height", 60)
+          .Set("TabOrder", tabOrder)
+          .With([&](vcl::TRadioGroup& g) {
+            for (const char* item : items) g.Items().Add(item);
+            g.SetItemIndex(0);
+          });
+    };
+    radioGroup(rgSample, "rgSample", tbsHead2, 4, {"有样品", "无样品"});
     d.Add(tbsHead3, "tbsHead3", pgHead).Set("Caption", "地址").Set("PageIndex", 2);
     d.Add(edMA010, "edMA010", tbsHead3).Set("Left", 80).Set("Top", 8).Set("TabOrder", 1);
-    d.Add(rgKind, "rgKind", tbsHead3)
-        .Set("Left", 80)
-        .Set("Top", 64)
-        .Set("Width", 185)
-        .Set("Height", 60)
-        .Set("TabOrder", 0)
-        .With([](vcl::TRadioGroup& g) {
-          g.Items().Add("制造商");
-          g.Items().Add("贸易商");
-          g.SetItemIndex(0);
-        });
+    radioGroup(rgKind, "rgKind", tbsHead3, 0, {"制造商", "贸易商"});
   }
   void FormCreate(core::TObject* sender) override {
     auto* dm = vcl::Create<TdmSupplier>(this);
