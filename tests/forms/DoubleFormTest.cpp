@@ -440,8 +440,8 @@ TEST_F(DoubleFormTest, ANumberTheServerAssignsIsReported) {
   EXPECT_TRUE(TRecordingServer::isSeq);
   EXPECT_EQ(w.AssignedNumber, "AUTO-9");
   ASSERT_EQ(dialogs_->MessageTexts().size(), 1u);
-  EXPECT_NE(dialogs_->MessageTexts()[0].find("AUTO-9"), std::string::npos)
-      << dialogs_->MessageTexts()[0];
+  EXPECT_EQ(core::Trim(dialogs_->MessageTexts()[0]),
+            "[" + Head().FieldByName("TA002")->DisplayLabel() + "]已自动编号为: AUTO-9");
   EXPECT_EQ(w.EditMode, emAdd);
 }
 
@@ -846,6 +846,19 @@ TEST_F(DoubleFormTest, ALockedDocumentCannotBeEditedOrDeleted) {
   driver_.Click(*w.btnNext);
   EXPECT_TRUE(TUserDriver::IsEnabled(*w.btnEdit));
   EXPECT_TRUE(TUserDriver::IsEnabled(*w.miDelete));
+}
+
+TEST_F(DoubleFormTest, ACopyOfTheLinesThatFailsIsReportedByTheEditAction) {
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  // The copy cannot take a line's quantity.
+  w.Module()->BodyClone->FieldByName("TB022")->OnValidate =
+      db::TFieldNotifyEvent::Handler([](db::TField*) { throw core::Exception("no room"); });
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_F7);
+  ASSERT_EQ(dialogs_->MessageTexts().size(), 1u);
+  EXPECT_NE(dialogs_->MessageTexts()[0].find("Copy Body Clone Error!!"), std::string::npos)
+      << dialogs_->MessageTexts()[0];
 }
 
 // ---- Closing date -----------------------------------------------------------------------
