@@ -655,6 +655,19 @@ TEST_F(DoubleFormTest, CtrlDeleteAsksBeforeDeletingALineAndOnlyWhileEditing) {
   EXPECT_EQ(StoredLines(batch, item, "TB001").front(), numbers[1] + " " + batch);
 }
 
+TEST_F(DoubleFormTest, CtrlDeleteOnALineGridWithoutLinesDoesNothing) {
+  Sql("DELETE FROM MRPTB");
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  ASSERT_TRUE(Lines().IsEmpty());
+  driver_.PressKey(vcl::VK_F7);
+  w.gdBody1->SetReadOnly(true);  // as a derived window may keep it
+  driver_.Focus(*w.gdBody1);
+  driver_.PressKey(vcl::VK_DELETE, vcl::ssCtrl);
+  EXPECT_TRUE(dialogs_->Shown().empty());
+  EXPECT_TRUE(Lines().IsEmpty());
+}
+
 // ---- Refresh ----------------------------------------------------------------------------
 
 TEST_F(DoubleFormTest, RefreshReadsTheDocumentsFromTheCurrentOneOnByItsPaddedKeys) {
