@@ -109,7 +109,7 @@ TfrmSimpleBody::TfrmSimpleBody(core::TComponent* owner) : TfrmBase(owner) {
   d.Handler("SimpleBodyCustomDlg", &TfrmSimpleBody::SimpleBodyCustomDlg);
 }
 
-TfrmSimpleBody::~TfrmSimpleBody() = default;
+TfrmSimpleBody::~TfrmSimpleBody() { UnhookEvents(); }
 
 // ---- Creation and connection ------------------------------------------------------------
 
@@ -175,7 +175,6 @@ void TfrmSimpleBody::HookEvents() {
   hooked_.rowsBeforePost = RowSet->BeforePost;
   hooked_.rowsAfterPost = RowSet->AfterPost;
   hooked_.rowsAfterDelete = RowSet->AfterDelete;
-  hooked_.rowsAfterOpen = RowSet->AfterOpen;
   hooked_.rowsNewRecord = RowSet->OnNewRecord;
   hooked_.sourceStateChange = GridSource->OnStateChange;
   RowSet->BeforePost = db::TDataSetNotifyEvent([this](db::TDataSet* d) { RowsBeforePost(d); });
@@ -183,8 +182,6 @@ void TfrmSimpleBody::HookEvents() {
       db::TDataSetNotifyEvent([this](db::TDataSet* d) { RowsChanged(d, hooked_.rowsAfterPost); });
   RowSet->AfterDelete =
       db::TDataSetNotifyEvent([this](db::TDataSet* d) { RowsChanged(d, hooked_.rowsAfterDelete); });
-  RowSet->AfterOpen =
-      db::TDataSetNotifyEvent([this](db::TDataSet* d) { hooked_.rowsAfterOpen(d); });
   RowSet->OnNewRecord = db::TDataSetNotifyEvent([this](db::TDataSet* d) { RowsNewRecord(d); });
   GridSource->OnStateChange =
       core::TNotifyEvent([this](core::TObject* sender) { GridSourceStateChange(sender); });
@@ -209,7 +206,6 @@ void TfrmSimpleBody::UnhookEvents() {
     rows->BeforePost = hooked_.rowsBeforePost;
     rows->AfterPost = hooked_.rowsAfterPost;
     rows->AfterDelete = hooked_.rowsAfterDelete;
-    rows->AfterOpen = hooked_.rowsAfterOpen;
     rows->OnNewRecord = hooked_.rowsNewRecord;
   }
   if (db::TDataSource* source = hooked_.source.Get())
@@ -433,7 +429,7 @@ void TfrmSimpleBody::UpdateActions() {
 }
 
 bool TfrmSimpleBody::AddRecord(bool) {
-  if (!RowSet->Active()) return false;
+  if (!RowSet || !RowSet->Active()) return false;
   for (const std::string& name : KeyNames(MasterKeyFields)) {
     db::TField* field = Master ? Master->FindField(name) : nullptr;
     if (field && (field->IsNull() || field->AsString().empty())) {
@@ -501,13 +497,21 @@ void TfrmSimpleBody::miOKClick(core::TObject*) { SaveRecord(); }
 
 void TfrmSimpleBody::miCancelClick(core::TObject*) { CancelEdit(true); }
 
-void TfrmSimpleBody::miFirstClick(core::TObject*) { RowSet->First(); }
+void TfrmSimpleBody::miFirstClick(core::TObject*) {
+  if (RowSet) RowSet->First();
+}
 
-void TfrmSimpleBody::miPriorClick(core::TObject*) { RowSet->Prior(); }
+void TfrmSimpleBody::miPriorClick(core::TObject*) {
+  if (RowSet) RowSet->Prior();
+}
 
-void TfrmSimpleBody::miNextClick(core::TObject*) { RowSet->Next(); }
+void TfrmSimpleBody::miNextClick(core::TObject*) {
+  if (RowSet) RowSet->Next();
+}
 
-void TfrmSimpleBody::miLastClick(core::TObject*) { RowSet->Last(); }
+void TfrmSimpleBody::miLastClick(core::TObject*) {
+  if (RowSet) RowSet->Last();
+}
 
 // ---- Window -----------------------------------------------------------------------------
 
@@ -585,6 +589,7 @@ void TfrmSimpleBody::DBGridKeyDown(core::TObject*, uint16_t& key, vcl::TShiftSta
   }
 }
 
+// Nothing happens on a double click here; derived windows give it a meaning.
 void TfrmSimpleBody::DBGridDblClick(core::TObject*) {}
 
 void TfrmSimpleBody::SimpleBodyCustomDlg(core::TObject* sender) {

@@ -98,7 +98,7 @@ class TfrmSimpleBody : public TfrmBase {
   void btnRedactClick(core::TObject* sender);
   void miRedactClick(core::TObject* sender);
   void DBGridKeyDown(core::TObject* sender, uint16_t& key, vcl::TShiftState shift);
-  void DBGridDblClick(core::TObject* sender);
+  virtual void DBGridDblClick(core::TObject* sender);
   void DBGridCalcTitleAttributes(core::TObject* sender, const std::string& fieldName,
                                  vcl::TFont& font, vcl::TBrush& brush, vcl::TAlignment& alignment);
   void DBGridCalcCellColors(core::TObject* sender, db::TField* field, vcl::TGridDrawState state,
@@ -112,8 +112,7 @@ class TfrmSimpleBody : public TfrmBase {
     core::Weak<db::TDataSet> master, rows;
     core::Weak<db::TDataSource> source;
     db::TDataSetNotifyEvent masterAfterOpen, masterNewRecord;
-    db::TDataSetNotifyEvent rowsBeforePost, rowsAfterPost, rowsAfterDelete, rowsAfterOpen,
-        rowsNewRecord;
+    db::TDataSetNotifyEvent rowsBeforePost, rowsAfterPost, rowsAfterDelete, rowsNewRecord;
     core::TNotifyEvent sourceStateChange;
   };
   void HookEvents();

@@ -358,6 +358,43 @@ TEST_F(SimpleBodyTest, RowChecksRefuseAMissingKeyAndADuplicateSupplier) {
   EXPECT_EQ(window_->Snapshot->RecordCount(), 2);
 }
 
+TEST_F(SimpleBodyTest, ActivationTakesTheOwnersModeAndRequiredFields) {
+  GoToLine(false);
+  owner_->RequiredFields = "cdsFoot:XC017";
+  EditAndShow();
+  EXPECT_EQ(window_->EditMode, emEdit);
+  EXPECT_EQ(window_->RequiredFields, "cdsFoot:XC017");
+  dialogs_->AnswerMessage(vcl::mrOk);
+  TypeSupplierAndPost("000001");  // the owner's list asks for XC017 as well
+  EXPECT_EQ(dialogs_->MessageTexts().size(), 1u);
+  EXPECT_TRUE(WasShown("必须输入!"));
+  EXPECT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Insert);
+  EXPECT_EQ(window_->DBGrid->SelectedField(), dm_->cdsFoot->FieldByName("XC017"));
+  // Closing the window posts the row being edited.
+  ASSERT_TRUE(driver_.TypeIntoCell(*window_->DBGrid, "XC017", "备注"));
+  driver_.CloseWindow(*window_);
+  EXPECT_FALSE(window_->Visible());
+  EXPECT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse);
+  EXPECT_EQ(Foot("XC017"), "备注");
+  EXPECT_EQ(Foot("XC004"), "000001");
+}
+
+TEST_F(SimpleBodyTest, HelpForAGridFieldAndAFailedSnapshot) {
+  GoToLine(true);
+  EditAndShow();
+  ASSERT_TRUE(driver_.SelectColumn(*window_->DBGrid, "XC004"));
+  std::string topic;
+  window_->GetHelpTopic("6106", topic);
+  EXPECT_EQ(topic, "61061004");
+  dm_->cdsFoot->Close();
+  try {
+    window_->SnapshotRows();
+    ADD_FAILURE() << "a snapshot of closed rows";
+  } catch (const core::Exception& e) {
+    EXPECT_STREQ(e.what(), "simple body clone error!!");
+  }
+}
+
 TEST_F(SimpleBodyTest, AddingUnderALineWithoutKeysIsRefused) {
   ASSERT_TRUE(owner_->EditRecord());
   dm_->cdsBody1->Append();  // a new line whose date is not typed yet
