@@ -9,6 +9,7 @@
 
 #include "forms/KeltSimpleBodyCF.h"
 #include "platform/core/Exceptions.h"
+#include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/vcl/testing/UserDriver.h"
 #include "platform/win/System.h"
@@ -54,6 +55,9 @@ class TdmSplitPlan : public TdmBase {
       cdsBody1->Open();
       cdsFoot->SetDataSetField(dynamic_cast<db::TDataSetField*>(cdsBody1->FindField("qryFoot")));
       cdsFoot->Open();
+      // XC011 is a date edited with a drop-down editor, XC017 a text with one.
+      cdsFoot->ControlType().Add("XC011;CustomEdit;cboXC011G");
+      cdsFoot->ControlType().Add("XC017;CustomEdit;cboXC017G");
     }
     return open;
   }
@@ -100,6 +104,8 @@ class TSplitWindow : public TfrmSimpleBody {
   explicit TSplitWindow(core::TComponent* owner) : TfrmSimpleBody(owner) {
     vcl::TDesigner d(this);
     d.Self().Set("ClientWidth", 500).Set("ClientHeight", 300);
+    d.Add(cboXC011G, "cboXC011G", Panel1).Set("Visible", false);
+    d.Add(cboXC017G, "cboXC017G", Panel1).Set("Visible", false);
     if (auto* plan = dynamic_cast<TPlanOwner*>(owner))
       d.Change(DBGrid).Set("DataSource", plan->Module()->dsFoot);
     KeyMap = "TB021->XC013";
@@ -110,6 +116,8 @@ class TSplitWindow : public TfrmSimpleBody {
   void OpenF2Window(uint16_t& key, vcl::TControl* control) override {
     opened.push_back(std::to_string(key) + ":" + (control ? control->Name() : "(none)"));
   }
+  vcl::TDBComboDlg* cboXC011G = nullptr;
+  vcl::TDBComboDlg* cboXC017G = nullptr;
   int rowChecks = 0;
   std::vector<std::string> opened;
 };
@@ -379,9 +387,16 @@ TEST_F(SimpleBodyTest, ActivationTakesTheOwnersModeAndRequiredFields) {
   EXPECT_EQ(Foot("XC004"), "000001");
 }
 
-TEST_F(SimpleBodyTest, HelpForAGridFieldAndAFailedSnapshot) {
+TEST_F(SimpleBodyTest, HelpForAGridFieldDateEditorsAndAFailedSnapshot) {
+  EXPECT_FALSE(window_->cboXC011G->OnExit);
+  dm_->cdsFoot->FieldByName("XC011")->SetEditMask(dm_->DateFieldEditMask());
   GoToLine(true);
   EditAndShow();
+  // Showing gives the grid's date editor the exit that clears an emptied date.
+  ASSERT_EQ(window_->DBGrid->Column(window_->DBGrid->ColumnIndexOf("XC011")).editor,
+            window_->cboXC011G);
+  EXPECT_TRUE(window_->cboXC011G->OnExit);
+  EXPECT_FALSE(window_->cboXC017G->OnExit);
   ASSERT_TRUE(driver_.SelectColumn(*window_->DBGrid, "XC004"));
   std::string topic;
   window_->GetHelpTopic("6106", topic);
