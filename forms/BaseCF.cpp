@@ -124,6 +124,7 @@ bool TfrmBase::DeleteRecord(bool ask) {
   bool ok = IsBrowsingNonEmpty(main);
   if (ok && ask) ok = IsQuestionAnswered(Brokers->ShowMsg("C", "000001"));
   if (ok) {
+    const int recNo = main->RecNo();
     try {
       DeleteWithLines(main, false);
       // A row the server refused is a failed delete as much as a lost connection.
@@ -131,6 +132,7 @@ bool TfrmBase::DeleteRecord(bool ask) {
     } catch (const std::exception& e) {
       // The record is still on the server: it comes back on the screen too.
       main->CancelUpdates();
+      main->SetRecNo(recNo);
       WriteAlert("BaseCF-484", e.what(), "D");
       Brokers->ShowMsg("E", "000007");
       ok = false;

@@ -8,12 +8,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/AlertLog.h"
 #include "forms/BaseCF.h"
 #include "platform/core/Exceptions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/vcl/testing/UserDriver.h"
+#include "platform/win/Paths.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
@@ -144,6 +146,22 @@ class BaseFormTest : public ::testing::Test {
     return texts;
   }
 
+  // The lines of the error logs of a place tag.
+  static std::string AlertLines(const std::string& place) {
+    std::string lines;
+    fs::path folder = fs::path(win::ToNativePath(GetAlertFolder())) / "Log";
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+      if (entry.path().filename().string().rfind("Alert_" + place + "_", 0) == 0) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        lines += std::string(std::istreambuf_iterator<char>(in), {});
+      }
+    return lines;
+  }
+  int StoredItems(const std::string& item) {
+    return Stored("SELECT COUNT(*) FROM MRPTA WHERE TA002 = ?1", {item}).AsInteger();
+  }
+
   appserver::testing::ScratchInstallation demo_{"baseform", 6, 2};
   vcl::TApplication app_;
   vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
@@ -260,6 +278,307 @@ TEST_F(BaseFormTest, TheConnectionShowsTheBrowseStateAndTheServersAddress) {
   EXPECT_TRUE(TUserDriver::IsEnabled(*window_->btnNext));
   EXPECT_TRUE(TUserDriver::IsEnabled(*window_->miExit));
   EXPECT_TRUE(dialogs_->Shown().empty());
+}
+
+// The buyer may change only records he created (or that nobody did); he may print all.
+TEST_F(BaseFormTest, AUserWithOwnRecordsOnlyEditsHisOwnAndCreatorlessRecords) {
+  GiveRights("buyer", "X,N,Y,NYYYYYYYYNNY,NNNNNNN,NNNNNNN");
+  SetCreator(0, "buyer", "PUR");
+  SetCreator(1, "planner", "PLN");
+  SetCreator(2, "", "");
+  Open("buyer");
+  struct Case {
+    const char* creator;
+    bool canChange;
+  } cases[] = {{"buyer", true}, {"planner", false}, {"", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.creator);
+    EXPECT_EQ(Main().FieldByName("CREATOR")->AsString(), c.creator);
+    EXPECT_EQ(TUserDriver::IsEnabled(*window_->btnEdit), c.canChange);
+    EXPECT_EQ(TUserDriver::IsEnabled(*window_->miEdit), c.canChange);
+    EXPECT_EQ(TUserDriver::IsEnabled(*window_->btnDelete), c.canChange);
+    EXPECT_TRUE(TUserDriver::IsEnabled(*window_->btnPrint));
+    EXPECT_EQ(window_->CanConfirm, c.canChange);
+    EXPECT_TRUE(window_->CanVoid);
+    EXPECT_FALSE(driver_.TryClick(*window_->btnEdit) && !c.canChange);
+    if (c.canChange) {
+      EXPECT_EQ(window_->EditMode, emEdit);
+      driver_.TypeInto(*window_->edTA006, std::string("buyer's note ") + c.creator);
+      driver_.Click(*window_->btnSave);
+      EXPECT_EQ(window_->EditMode, emBrowse);
+      EXPECT_EQ(Stored("SELECT TA006 FROM MRPTA WHERE TA002 = ?1",
+                       {Main().FieldByName("TA002")->AsString()}),
+                Variant(std::string("buyer's note ") + c.creator));
+      EXPECT_EQ(Stored("SELECT MODIFIER FROM MRPTA WHERE TA002 = ?1",
+                       {Main().FieldByName("TA002")->AsString()}),
+                Variant("buyer"));
+    } else {
+      EXPECT_EQ(window_->EditMode, emBrowse);
+    }
+    driver_.Click(*window_->btnNext);
+  }
+  EXPECT_TRUE(dialogs_->Shown().empty()) << TakeMessages().at(0);
+}
+
+// Records of a group in the user's group list follow the group rights, whichever quotes the
+// list uses; other records follow the colleague rights.
+TEST_F(BaseFormTest, GroupRightsNeedTheQuotedGroupInTheGroupList) {
+  GiveRights("buyer", "X,N,Y,NNNNNYYYYNNY,NYNNNNN,NNYNNNN");  // group: edit; others: delete
+  SetCreator(0, "admin", "SALES");
+  SetCreator(1, "admin", "SALE");
+  Open("buyer");
+  struct Case {
+    const char* groupList;
+    bool salesEdits;
+  } cases[] = {{"'SALES','HR'", true}, {"\"SALES\",\"HR\"", true}, {"SALES,HR", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.groupList);
+    window_->GroupList = c.groupList;
+    driver_.Click(*window_->btnFirst);
+    EXPECT_EQ(Main().FieldByName("USR_GROUP")->AsString(), "SALES");
+    EXPECT_EQ(TUserDriver::IsEnabled(*window_->btnEdit), c.salesEdits);
+    EXPECT_EQ(TUserDriver::IsEnabled(*window_->btnDelete), !c.salesEdits);
+    driver_.Click(*window_->btnNext);
+    EXPECT_EQ(Main().FieldByName("USR_GROUP")->AsString(), "SALE");
+    EXPECT_FALSE(TUserDriver::IsEnabled(*window_->btnEdit));
+    EXPECT_TRUE(TUserDriver::IsEnabled(*window_->btnDelete));
+  }
+}
+
+// Without record-level rights every record follows the program rights, and the host's mask
+// narrows the commands further.
+TEST_F(BaseFormTest, CommandsFollowTheRightsTheHostMaskAndTheDatasetsState) {
+  Open("viewer");  // querying and printing only
+  EXPECT_FALSE(TUserDriver::IsEnabled(*window_->btnAdd));
+  EXPECT_FALSE(TUserDriver::IsEnabled(*window_->btnEdit));
+  EXPECT_FALSE(TUserDriver::IsEnabled(*window_->btnDelete));
+  EXPECT_TRUE(TUserDriver::IsEnabled(*window_->btnQuery));
+  EXPECT_TRUE(TUserDriver::IsEnabled(*window_->btnPrint));
+  window_->Free();
+  window_ = nullptr;
+
+  Open("planner");
+  struct Case {
+    uint16_t hostRights;
+    vcl::TToolButton* TPlanItemWindow::*button;
+  } cases[] = {{uint16_t(0x1FF & ~hrAdd), &TPlanItemWindow::btnAdd},
+               {uint16_t(0x1FF & ~hrEdit), &TPlanItemWindow::btnEdit},
+               {uint16_t(0x1FF & ~hrQuery), &TPlanItemWindow::btnQuery},
+               {uint16_t(0x1FF & ~hrDelete), &TPlanItemWindow::btnDelete},
+               {uint16_t(0x1FF & ~hrPrint), &TPlanItemWindow::btnPrint}};
+  for (const Case& c : cases) {
+    window_->HostRights = c.hostRights;
+    window_->UpdateActions();
+    vcl::TToolButton* off = window_->*c.button;
+    SCOPED_TRACE(off->Name());
+    for (vcl::TToolButton* b : {window_->btnAdd, window_->btnEdit, window_->btnQuery,
+                                window_->btnDelete, window_->btnPrint})
+      EXPECT_EQ(TUserDriver::IsEnabled(*b), b != off) << b->Name();
+  }
+  window_->HostRights = 0x1FF;
+  // While a record is being edited nothing else can start, and the window cannot be left.
+  driver_.Click(*window_->btnEdit);
+  for (vcl::TToolButton* b :
+       {window_->btnAdd, window_->btnQuery, window_->btnEdit, window_->btnDelete, window_->btnPrint,
+        window_->btnFirst, window_->btnPrior, window_->btnNext, window_->btnLast})
+    EXPECT_FALSE(TUserDriver::IsEnabled(*b)) << b->Name();
+  EXPECT_FALSE(TUserDriver::IsEnabled(*window_->miExit));
+  dialogs_->AnswerMessage(vcl::mrOk);  // editing stamped the record: dropping it is asked
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_TRUE(TUserDriver::IsEnabled(*window_->miExit));
+  EXPECT_TRUE(TUserDriver::IsEnabled(*window_->btnLast));
+}
+
+TEST_F(BaseFormTest, EscInAddModeAsksOnlyWhenSomethingWasTyped) {
+  Open();
+  int rows = Main().RecordCount();
+  ASSERT_GT(rows, 0);
+  driver_.Click(*window_->btnAdd);
+  EXPECT_EQ(window_->EditMode, emAdd);
+  EXPECT_EQ(StatusText(), "新增");
+  EXPECT_EQ(Main().State(), db::TDataSetState::Insert);
+  driver_.PressKey(vcl::VK_ESCAPE);  // untouched: no question
+  EXPECT_TRUE(dialogs_->Shown().empty());
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_EQ(StatusText(), "浏览");
+  EXPECT_TRUE(window_->Visible());
+  EXPECT_TRUE(Main().IsEmpty());  // the add opened the dataset empty
+
+  driver_.Click(*window_->btnAdd);
+  driver_.TypeInto(*window_->edTA006, "new note");
+  driver_.PressKey(vcl::VK_RETURN);  // on to the next field
+  EXPECT_EQ(driver_.Focused(), window_->edTA011);
+  dialogs_->AnswerMessage(vcl::mrCancel);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"新增的资料尚未保存, 确定要放弃吗? "});
+  EXPECT_EQ(window_->EditMode, emAdd);
+  EXPECT_EQ(Main().FieldByName("TA006")->AsString(), "new note");
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"新增的资料尚未保存, 确定要放弃吗? "});
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_EQ(Main().State(), db::TDataSetState::Browse);
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  EXPECT_TRUE(window_->Visible());
+  // In browse mode Esc closes the window without a question.
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_FALSE(window_->Visible());
+  EXPECT_TRUE(dialogs_->Shown().empty());
+}
+
+TEST_F(BaseFormTest, EscInEditModeAsksWhetherToDropTheChanges) {
+  Open();
+  const std::string note = Main().FieldByName("TA006")->AsString();
+  const std::string item = Main().FieldByName("TA002")->AsString();
+  driver_.Click(*window_->btnEdit);
+  EXPECT_EQ(StatusText(), "更改");
+  EXPECT_EQ(Main().FieldByName("MODIFIER")->AsString(), "planner");  // stamped: a change
+  driver_.TypeInto(*window_->edTA006, "changed");
+  driver_.PressKey(vcl::VK_RETURN);
+  dialogs_->AnswerMessage(vcl::mrCancel);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"资料已修改, 确定要放弃修改吗? "});
+  EXPECT_EQ(window_->EditMode, emEdit);
+  EXPECT_EQ(Main().FieldByName("TA006")->AsString(), "changed");
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(TakeMessages().size(), 1u);
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_EQ(Main().FieldByName("TA006")->AsString(), note);
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  EXPECT_EQ(Stored("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant(note));
+}
+
+TEST_F(BaseFormTest, TheToolBarSwitchHidesAndShowsTheToolBar) {
+  Open();
+  ASSERT_TRUE(TUserDriver::IsVisible(*window_->ToolBar1));
+  driver_.PressKey('S', vcl::ssCtrl);
+  EXPECT_FALSE(window_->miToolBar->Checked());
+  EXPECT_FALSE(TUserDriver::IsVisible(*window_->ToolBar1));
+  driver_.Click(*window_->miToolBar);
+  EXPECT_TRUE(window_->miToolBar->Checked());
+  EXPECT_TRUE(TUserDriver::IsVisible(*window_->ToolBar1));
+}
+
+TEST_F(BaseFormTest, TheManagerSwitchShowsTheAuditFields) {
+  Open();
+  db::TField* creator = Main().FieldByName("CREATOR");
+  EXPECT_FALSE(creator->Visible());
+  driver_.PressKey('M', vcl::ssCtrl);
+  EXPECT_TRUE(window_->miManager->Checked());
+  EXPECT_TRUE(creator->Visible());
+  EXPECT_TRUE(creator->ReadOnly());
+  driver_.Click(*window_->miManager);
+  EXPECT_FALSE(creator->Visible());
+}
+
+TEST_F(BaseFormTest, DocumentViewIsHiddenWhileTheDatasetIsEmpty) {
+  window_ = nullptr;
+  Open();
+  EXPECT_FALSE(TUserDriver::IsVisible(*window_->miViewItem));  // no document field
+  window_->ViewItemField = "cdsMain:TA002";
+  window_->UpdateActions();
+  EXPECT_TRUE(TUserDriver::IsVisible(*window_->miViewItem));
+  EXPECT_TRUE(TUserDriver::IsEnabled(*window_->miViewItem));
+  driver_.Click(*window_->btnAdd);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  ASSERT_TRUE(Main().IsEmpty());
+  EXPECT_FALSE(TUserDriver::IsVisible(*window_->miViewItem));
+  EXPECT_FALSE(TUserDriver::IsEnabled(*window_->miViewItem));
+  EXPECT_FALSE(driver_.TryClick(*window_->miViewItem));
+}
+
+TEST_F(BaseFormTest, TheStatePanelSpeaksEnglishForENG) {
+  Open();
+  window_->LangType = "ENG";
+  window_->SetEditMode(emBrowse);
+  EXPECT_EQ(StatusText(), "Browse");
+  driver_.Click(*window_->btnEdit);
+  EXPECT_EQ(StatusText(), "Edit");
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(StatusText(), "Browse");
+  driver_.Click(*window_->btnAdd);
+  EXPECT_EQ(StatusText(), "Insert");
+  window_->ShowState(7);  // not a state: the panel stays
+  EXPECT_EQ(StatusText(), "Insert");
+}
+
+TEST_F(BaseFormTest, MergingRequiredFieldsExtendsTheEntryOfTheSameDataset) {
+  Open();
+  struct Case {
+    const char* before;
+    const char* merged;
+    const char* after;
+  } cases[] = {
+      {"cdsMain:TA001,TA002", "CDSMAIN:TA009", "cdsMain:TA001,TA002,TA009"},
+      {"cdsMain:TA001;cdsBody1:TB003", "cdsbody1:TB004", "cdsMain:TA001;cdsBody1:TB003,TB004"},
+      {"cdsMain:TA001", "cdsBody1:TB003", "cdsMain:TA001;cdsBody1:TB003"},
+      {"cdsMain:TA001", "cdsMain:TA002;cdsBody1:TB001", "cdsMain:TA001,TA002;cdsBody1:TB001"},
+  };
+  for (const Case& c : cases) {
+    window_->RequiredFields = c.before;
+    window_->MergeRequiredFields(c.merged);
+    EXPECT_EQ(window_->RequiredFields, c.after) << c.before << " + " << c.merged;
+  }
+}
+
+TEST_F(BaseFormTest, DeletingAsksFirstAndRemovesTheRecordOnTheServer) {
+  Open();
+  const std::string item = Main().FieldByName("TA002")->AsString();
+  const int rows = Main().RecordCount();
+  dialogs_->AnswerMessage(vcl::mrCancel);
+  driver_.Click(*window_->btnDelete);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"确定要删除这笔资料吗? "});
+  EXPECT_EQ(Main().FieldByName("TA002")->AsString(), item);
+  EXPECT_EQ(StoredItems(item), 1);
+
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_F8);
+  EXPECT_EQ(TakeMessages().size(), 1u);
+  EXPECT_EQ(StoredItems(item), 0);
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM MRPTB WHERE TB002 = ?1", {item}), Variant(int32_t(0)));
+  EXPECT_EQ(Main().RecordCount(), rows - 1);
+  EXPECT_NE(Main().FieldByName("TA002")->AsString(), item);
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_EQ(StatusText(), "浏览");
+  EXPECT_EQ(AlertLines("BaseCF-484"), "");
+}
+
+// Another user saved the record meanwhile: the server refuses the delete, the user is told,
+// the error is logged and the record stays, on the server and on the screen.
+TEST_F(BaseFormTest, ADeleteTheServerRefusesIsLoggedShownAndTheRecordStays) {
+  Open();
+  const std::string item = Main().FieldByName("TA002")->AsString();
+  const int rows = Main().RecordCount();
+  Execute("UPDATE MRPTA SET FLAG = FLAG + 1, MODIFIER = 'buyer' WHERE TA002 = ?1", {item});
+  dialogs_->AnswerMessage(vcl::mrOk).AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->btnDelete);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"确定要删除这笔资料吗? ", "删除资料失败! "}));
+  ASSERT_EQ(dialogs_->PendingAnswers(), 0u);
+  EXPECT_EQ(StoredItems(item), 1);
+  EXPECT_EQ(Main().RecordCount(), rows);
+  EXPECT_EQ(Main().FieldByName("TA002")->AsString(), item);
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_NE(AlertLines("BaseCF-484").find("The server did not delete the record"),
+            std::string::npos)
+      << AlertLines("BaseCF-484");
+}
+
+TEST_F(BaseFormTest, ADeleteWithoutTheServerIsLoggedAndShown) {
+  Open();
+  const std::string item = Main().FieldByName("TA002")->AsString();
+  window_->DataModule->MIDAS->SetConnected(false);
+  dialogs_->AnswerMessage(vcl::mrOk).AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->btnDelete);
+  EXPECT_EQ(TakeMessages().size(), 2u);
+  EXPECT_EQ(Main().FieldByName("TA002")->AsString(), item);
+  EXPECT_EQ(StoredItems(item), 1);
+  const std::string log = AlertLines("BaseCF-484");
+  EXPECT_NE(log.find("] "), std::string::npos);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 }  // namespace
