@@ -156,9 +156,10 @@ class SimpleBodyTest : public ::testing::Test {
   void GoToLine(bool withSplits) {
     db::TDataSet& items = *dm_->cdsMain;
     db::TDataSet& lines = *dm_->cdsBody1;
+    db::TDataSet& splits = *dm_->cdsFoot;
     for (items.First(); !items.Eof(); items.Next())
       for (lines.First(); !lines.Eof(); lines.Next())
-        if (dm_->cdsFoot->IsEmpty() != withSplits) return;
+        if (splits.IsEmpty() != withSplits) return;
     FAIL() << "the demo plan has no line " << (withSplits ? "with" : "without") << " splits";
   }
   // The owner edits its current item; the split window is shown and takes the keys.
@@ -560,8 +561,12 @@ TEST_F(SimpleBodyTest, KeysOfTheGridDeleteRowsCloseAndLookUp) {
 }
 
 TEST_F(SimpleBodyTest, KeyTitlesAndRowsAreColoured) {
-  GoToLine(true);
-  EditAndShow();
+  GoToLine(false);
+  EditAndShow();  // two splits of the line's own
+  TypeSupplierAndPost("000001");
+  driver_.PressKey(vcl::VK_DOWN);
+  TypeSupplierAndPost("000002");
+  ASSERT_EQ(dm_->cdsFoot->RecordCount(), 2);
   vcl::TwwDBGrid& grid = *window_->DBGrid;
   const int indicator = grid.FixedColCount() - grid.FixedCols();
   auto title = [&](const char* field) {
@@ -572,7 +577,7 @@ TEST_F(SimpleBodyTest, KeyTitlesAndRowsAreColoured) {
   EXPECT_NE(title("XC014"), vcl::RGB(0, 200, 200));
   const int column = grid.ColumnIndexOf("XC014") + indicator;
   EXPECT_EQ(grid.CellView(column, 1).color, 0xECFFFB);
-  if (dm_->cdsFoot->RecordCount() > 1) EXPECT_EQ(grid.CellView(column, 2).color, 0xE7F9CE);
+  EXPECT_EQ(grid.CellView(column, 2).color, 0xE7F9CE);
 }
 
 }  // namespace
