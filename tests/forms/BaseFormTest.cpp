@@ -119,6 +119,14 @@ class TPlanItemWindow : public TfrmBase {
   vcl::TwwDBGrid* gdBody1 = nullptr;
 };
 
+// The same window without a data module: nothing to browse.
+class TNoDataWindow : public TfrmBase {
+  ORM_CLASS_NO_PROPERTIES(TNoDataWindow, TfrmBase)
+ public:
+  using TfrmBase::TfrmBase;
+  bool SaveRecord() override { return false; }
+};
+
 // The demo installation with its server in this process; the window starts inside the host.
 class BaseFormTest : public ::testing::Test {
  protected:
@@ -1001,6 +1009,25 @@ TEST_F(BaseFormTest, AUserWithoutRightsCanOnlyLeave) {
   EXPECT_TRUE(TUserDriver::IsEnabled(*window_->miExit));
   driver_.PressKey(vcl::VK_ESCAPE);
   EXPECT_FALSE(window_->Visible());
+}
+
+TEST_F(BaseFormTest, WithoutADataModuleTheCommandsDoNothing) {
+  auto* window = vcl::Create<TNoDataWindow>(nullptr);
+  window->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
+  ASSERT_TRUE(window->Start(core::VarArrayOf({"planner", "DEMO", "ORMDEMO", int32_t(0), ""})));
+  window->Show();
+  EXPECT_EQ(TUserDriver::StatusText(*window->Status, 0), "浏览");
+  EXPECT_EQ(TUserDriver::StatusText(*window->Status, 2), "");
+  EXPECT_FALSE(window->AddRecord());
+  EXPECT_FALSE(window->EditRecord());
+  EXPECT_FALSE(window->DeleteRecord(true));
+  EXPECT_TRUE(window->CancelEdit(true));
+  EXPECT_FALSE(window->ViewDocument());
+  EXPECT_EQ(window->EditMode, emBrowse);
+  driver_.PressKey(vcl::VK_ESCAPE);  // Esc closes only windows with data
+  EXPECT_TRUE(window->Visible());
+  EXPECT_TRUE(dialogs_->Shown().empty());
+  window->Free();
 }
 
 }  // namespace
