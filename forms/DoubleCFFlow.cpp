@@ -66,7 +66,8 @@ void TfrmDouble::LoadFlowRules() {
     const Variant& row = rows[rows.LowBound() + r];
     if (!row.IsArray()) continue;
     std::string columns;
-    for (int c = 1; c < 10; ++c) columns += (c > 1 ? std::string(1, kRuleSeparator) : "") + Element(row, c);
+    for (int c = 1; c < 10; ++c)
+      columns += (c > 1 ? std::string(1, kRuleSeparator) : "") + Element(row, c);
     FlowRuleKeys->Add(Element(row, 0));
     FlowRuleRows->Add(columns);
   }
@@ -154,18 +155,22 @@ void TfrmDouble::SendToFlow(bool interactive, uint8_t action, bool showMessages)
   if (!interactive && !(Element(firstRow, 0) == "Y" && EditMode == emAdd)) return;
   std::string where;
   if (!dm->KeyCondition(where)) return;
-  const char* actionCode = action == 3 ? "0" : action == 2 ? "1" : action == 1 ? "2" : action == 0 ? "3" : "-1";
+  const char* actionCode = action == 3   ? "0"
+                           : action == 2 ? "1"
+                           : action == 1 ? "2"
+                           : action == 0 ? "3"
+                                         : "-1";
   Variant target, params, result;
   BuildStatusTxnParams(action, false, target, params);
   const bool checked = CallTransManager("DoCheck", params, target, result);
   ShowStatusTxnResult(checked, result);
   Variant info = core::VarArrayOf({int32_t(1), Brokers->UserID});
   if (AskFlowInfo() && !AskSignOffInfo(info)) return;
-  const Variant job = core::VarArrayOf(
-      {Element(firstRow, 1), where, fieldList, actionCode, Brokers->PrintProgram(),
-       FieldText(FlowStateField), JoinedHeadKeys(), Element(target, 0), Element(target, 1),
-       info[info.LowBound()], info[info.LowBound() + 1],
-       FlowSubjectField ? FieldText(FlowSubjectField) : std::string()});
+  const Variant job =
+      core::VarArrayOf({Element(firstRow, 1), where, fieldList, actionCode, Brokers->PrintProgram(),
+                        FieldText(FlowStateField), JoinedHeadKeys(), Element(target, 0),
+                        Element(target, 1), info[info.LowBound()], info[info.LowBound() + 1],
+                        FlowSubjectField ? FieldText(FlowSubjectField) : std::string()});
   if (!Brokers->RunBrokerJob(1, job)) return;
   db::TClientDataSet* main = dm->cdsMain;
   if (FlowStateField) {
@@ -287,7 +292,8 @@ void TfrmDouble::miViewSagrinClick(core::TObject*) {
       "GetSGApprove", core::VarArrayOf({Brokers->UserID, Element(rule, 1), where, "936"})));
   const sginfo::TSignOffAnswer parsed = sginfo::ParseSignOffAnswer(answer);
   if (parsed.errNum != "0") {
-    vcl::ShowMessage("取签核信息失败 !\n\r错误代号 : " + parsed.errNum + "\n\r错误消息 : " + parsed.errDis);
+    vcl::ShowMessage("取签核信息失败 !\n\r错误代号 : " + parsed.errNum +
+                     "\n\r错误消息 : " + parsed.errDis);
     return;
   }
   if (!parsed.rows.empty()) TfrmSGInfo::ShowHistory(this, parsed.rows);

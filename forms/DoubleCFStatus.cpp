@@ -151,11 +151,10 @@ void TfrmDouble::ShowStatusTxnResult(bool done, const Variant& result) {
     const std::string kind = ElementText(description, 0);
     const std::string code = ElementText(description, 1);
     std::vector<Variant> args;
-    const Variant given = description.ElementCount() > 2
-                              ? description[description.LowBound() + 2]
-                              : Variant();
-    for (int i = 0; given.IsArray() && i < given.ElementCount() && args.size() < kMessageArgumentLimit;
-         ++i)
+    const Variant given =
+        description.ElementCount() > 2 ? description[description.LowBound() + 2] : Variant();
+    for (int i = 0;
+         given.IsArray() && i < given.ElementCount() && args.size() < kMessageArgumentLimit; ++i)
       args.push_back(core::VarToStr(given[given.LowBound() + i]));
     if (args.empty()) args.push_back("");
     Brokers->ShowMsg(kind.substr(0, 1), code, false, 936, args);
@@ -186,8 +185,8 @@ bool TfrmDouble::CallTransManager(const std::string& call, const Variant& params
   {
     const vcl::TCursorScope hourglass;
     done = manager
-               ->Call(call, {params, core::VarArrayOf(
-                                         {ElementText(target, 0), ElementText(target, 1)})})
+               ->Call(call,
+                      {params, core::VarArrayOf({ElementText(target, 0), ElementText(target, 1)})})
                .AsBoolean();
   }
   if (done) {
@@ -216,8 +215,7 @@ void TfrmDouble::GetTxnTarget(Variant& target) {
 
 void TfrmDouble::GetTxnServer(std::string& server) { server = Brokers->ProgramID; }
 
-bool TfrmDouble::BuildStatusTxnParams(uint8_t action, bool ask, Variant& target,
-                                      Variant& params) {
+bool TfrmDouble::BuildStatusTxnParams(uint8_t action, bool ask, Variant& target, Variant& params) {
   TdmDouble* dm = DoubleModule();
   if (!dm) return false;
   db::TClientDataSet* main = dm->cdsMain;

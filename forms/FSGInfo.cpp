@@ -29,8 +29,8 @@ std::string TakeElement(std::string& text, const std::string& name) {
 
 namespace {
 
-const char* const kRowElements[] = {"BranchNo",    "FlowRole",       "RecTime",
-                                    "ApproveTime", "ApproveRet",     "RecPersonId",
+const char* const kRowElements[] = {"BranchNo",      "FlowRole",        "RecTime",
+                                    "ApproveTime",   "ApproveRet",      "RecPersonId",
                                     "RecPersonName", "ApprovePersonId", "ApprovePersonName"};
 
 void ReadBranches(const std::string& passNo, std::string branch, std::vector<THistoryRow>& rows) {
@@ -75,7 +75,7 @@ TSignOffAnswer ParseSignOffAnswer(const std::string& answer) {
 
 namespace {
 
-const char* const kTitles[] = {"序号",     "关号",       "支号",   "流程角色",
+const char* const kTitles[] = {"序号",     "关号",       "支号",     "流程角色",
                                "要求时间", "签核时间",   "签核状态", "收件者编号",
                                "收件者",   "签核者编号", "签核者"};
 
@@ -141,7 +141,6 @@ void TfrmSGInfo::ShowRows(const std::vector<sginfo::THistoryRow>& rows) {
     std::string title = kTitles[col];
     if (big5) title = KeltConverter->ToDisplay(Variant(title)).AsString();
     grid.SetCells(col, 0, title);
-    FitColumn(col, title);
   }
   for (size_t r = 0; r < rows.size(); ++r) {
     int row = static_cast<int>(r) + 1;

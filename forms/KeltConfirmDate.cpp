@@ -158,6 +158,8 @@ void TKeltConfirmDateForm::edDate01Exit(core::TObject*) {
 
 void TKeltConfirmDateForm::btnOKClick(core::TObject*) {
   ConfirmDate = NormalizedDate(edDate01->Text());
+  // A click that the refused date took the focus back from does not close the dialog.
+  if (ConfirmDate != "0" && !IsValidYMD(ConfirmDate)) SetModalResult(vcl::mrNone);
 }
 
 void TKeltConfirmDateForm::FormCloseQuery(core::TObject*, bool& canClose) {

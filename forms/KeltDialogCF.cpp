@@ -163,8 +163,8 @@ bool TfrmKeltDialog::CheckCodeInto(const std::vector<vcl::TControl*>& controls,
                                    const Variant& params, const std::string& severity) {
   auto* edit = controls.empty() ? nullptr : dynamic_cast<vcl::TCustomEdit*>(controls[0]);
   if (!edit || edit->Text().empty() || !Brokers) return false;
-  bool blankParams = params.IsEmptyOrNull() ||
-                     (!params.IsArray() && core::Trim(core::VarToStr(params)).empty());
+  bool blankParams =
+      params.IsEmptyOrNull() || (!params.IsArray() && core::Trim(core::VarToStr(params)).empty());
   Variant keys = blankParams ? Variant(edit->Text()) : params;
   Variant row;
   if (Brokers->CheckValue(table, kind, keys, row)) {

@@ -188,13 +188,13 @@ ProgramDef RequisitionProgram() {
                                           .Key({"TB001", "TB002", "TB003"})
                                           .Link({"TB001", "TB002"}, "REQTB.TB003")
                                           .Build();
-  p.providers.push_back({"pvdMain", DatasetBuilder("REQTA")
-                                        .Own({"TA001", "TA002", "TA003", "TA004", "TA005",
-                                              "TA006", "TA007", "TA008"})
-                                        .Nested("qryBody", lines)
-                                        .Audit(true)
-                                        .Key({"TA001", "TA002"})
-                                        .Build()});
+  p.providers.push_back(
+      {"pvdMain", DatasetBuilder("REQTA")
+                      .Own({"TA001", "TA002", "TA003", "TA004", "TA005", "TA006", "TA007", "TA008"})
+                      .Nested("qryBody", lines)
+                      .Audit(true)
+                      .Key({"TA001", "TA002"})
+                      .Build()});
   p.serverData = {{"M11_TABLE", "REQTA"},
                   {"M11_KEY", "TA001,TA002"},
                   {"D11_TABLE", "REQTB"},
@@ -203,9 +203,9 @@ ProgramDef RequisitionProgram() {
 }
 
 const std::vector<ProgramDef>& Programs() {
-  static const std::vector<ProgramDef> programs = {
-      PlanProgram("ORMANDX06", true), PlanProgram("ORMAND06", false), SupplierProgram(),
-      RequisitionProgram()};
+  static const std::vector<ProgramDef> programs = {PlanProgram("ORMANDX06", true),
+                                                   PlanProgram("ORMAND06", false),
+                                                   SupplierProgram(), RequisitionProgram()};
   return programs;
 }
 

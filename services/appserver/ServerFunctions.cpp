@@ -521,8 +521,7 @@ int ServerFunctions::InsertSGJob(const core::Variant& params) {
 core::Variant ServerFunctions::StatusTxn(const core::Variant& params) {
   std::vector<core::Variant> args = Elements(params);
   const ProgramDef* program = FindProgram(Text(args, 0));
-  std::string action = Text(args, 1), confirmDate = core::Trim(Text(args, 4)),
-              user = Text(args, 5);
+  std::string action = Text(args, 1), confirmDate = core::Trim(Text(args, 4)), user = Text(args, 5);
   bool checkOnly = core::SameText(Text(args, 6), "CHECK");
   const TableDef* table = program ? FindSchemaTable(ServerData(*program, "M11_TABLE")) : nullptr;
   const StatusColumns* columns = table ? StatusColumnsOf(table->name) : nullptr;
@@ -542,7 +541,8 @@ core::Variant ServerFunctions::StatusTxn(const core::Variant& params) {
   const std::string where = KeyWhere(keyFields, 1);
   Transaction tx(db_);
   std::vector<Row> rows = QueryRows(
-      db_, "SELECT " + std::string(columns->status) + ", FLAG FROM " + table->name + " WHERE " + where,
+      db_,
+      "SELECT " + std::string(columns->status) + ", FLAG FROM " + table->name + " WHERE " + where,
       keys);
   if (rows.empty()) return Refused("200133");
   std::string current = core::Trim(core::VarToStr(rows[0][0]));
@@ -577,8 +577,8 @@ core::Variant ServerFunctions::StatusTxn(const core::Variant& params) {
     if (link.size() == n)
       db_.Execute("UPDATE " + lines->name + " SET " + columns->lineStatus + " = ?" +
                       std::to_string(n + 1) + ", MODIFIER = ?" + std::to_string(n + 2) +
-                      ", MODI_DATE = ?" + std::to_string(n + 3) +
-                      ", FLAG = FLAG + 1 WHERE " + KeyWhere(link, 1),
+                      ", MODI_DATE = ?" + std::to_string(n + 3) + ", FLAG = FLAG + 1 WHERE " +
+                      KeyWhere(link, 1),
                   {values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n + 3)});
   }
   tx.Commit();

@@ -81,12 +81,13 @@ TEST_F(ServersTest, ConfirmWritesTheConfirmDateAndTheLineStatusInOneTransaction)
       "('R01', '00000000001', '0001', 'MAT00001', 5, 'N', 1),"
       "('R01', '00000000001', '0002', 'MAT00002', 7, 'N', 3);");
   auto params = [](const std::string& action, int flag, const Variant& date) {
-    Variant detail =
-        VarArrayOf({"", "N", action, "R01", "00000000001", flag, "", date, "REQI01"});
+    Variant detail = VarArrayOf({"", "N", action, "R01", "00000000001", flag, "", date, "REQI01"});
     return VarArrayOf({"TXNREQI01", "DEMO", "S", "buyer", "", detail, "936", "936", "936"});
   };
   auto document = [&] {
-    return Value("SELECT TA006 || '/' || TA007 || '/' || FLAG || '/' || COALESCE(MODIFIER, '') FROM REQTA")
+    return Value(
+               "SELECT TA006 || '/' || TA007 || '/' || FLAG || '/' || COALESCE(MODIFIER, '') FROM "
+               "REQTA")
                .AsString() +
            " " + Value("SELECT GROUP_CONCAT(TB006 || FLAG, ',') FROM REQTB").AsString();
   };
