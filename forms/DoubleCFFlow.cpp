@@ -86,8 +86,8 @@ bool TfrmDouble::NeedsSignOff(uint8_t action) {
   auto column = [&](size_t position) {
     return position - 1 < columns.size() ? columns[position - 1] : std::string();
   };
-  const std::string lock = FieldText(LockField);
-  const std::string state = FieldText(FlowStateField);
+  const std::string lock = FieldText(LockField.Get());
+  const std::string state = FieldText(FlowStateField.Get());
   PendingFlowCode.clear();
   switch (action) {
     case 3: {
@@ -168,15 +168,15 @@ void TfrmDouble::SendToFlow(bool interactive, uint8_t action, bool showMessages)
   if (AskFlowInfo() && !AskSignOffInfo(info)) return;
   const Variant job =
       core::VarArrayOf({Element(firstRow, 1), where, fieldList, actionCode, Brokers->PrintProgram(),
-                        FieldText(FlowStateField), JoinedHeadKeys(), Element(target, 0),
+                        FieldText(FlowStateField.Get()), JoinedHeadKeys(), Element(target, 0),
                         Element(target, 1), info[info.LowBound()], info[info.LowBound() + 1],
-                        FlowSubjectField ? FieldText(FlowSubjectField) : std::string()});
+                        FlowSubjectField ? FieldText(FlowSubjectField.Get()) : std::string()});
   if (!Brokers->RunBrokerJob(1, job)) return;
   db::TClientDataSet* main = dm->cdsMain;
   if (FlowStateField) {
     const TDataEventsSuspension quiet(dm->dsMain);
     main->Edit();
-    SetFieldValue(FlowStateField, "S", false);
+    SetFieldValue(FlowStateField.Get(), "S", false);
     main->Post();
   }
   UpdateActions();
@@ -236,7 +236,7 @@ void TfrmDouble::UpdateFlowButtons() {
     item->SetEnabled(false);
   if (!btnSagrin->Visible() || !FlowStateField) return;
   miViewSagrin->SetEnabled(true);
-  const std::string state = FieldText(FlowStateField);
+  const std::string state = FieldText(FlowStateField.Get());
   if (state == "1" || state == "4" || state == "5" || state == "6" || state == "S") {
     for (vcl::TToolButton* button : {btnEdit, btnDelete, btnConfirm, btnUnConfirm, btnInvalid})
       button->SetEnabled(false);

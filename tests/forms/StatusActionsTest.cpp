@@ -47,13 +47,8 @@ class TdmRequisition : public TdmDouble {
     });
     d.Handler("cdsMainAfterOpen", &TdmRequisition::cdsMainAfterOpen);
   }
-  // Every open makes new fields: the window's lock and workflow-state fields follow them.
   void cdsMainAfterOpen(db::TDataSet*) {
     cdsBody1->SetDataSetField(dynamic_cast<db::TDataSetField*>(cdsMain->FindField("qryBody")));
-    if (auto* form = dynamic_cast<TfrmDouble*>(Owner())) {
-      form->LockField = cdsMain->FindField("TA006");
-      form->FlowStateField = cdsMain->FindField("TA008");
-    }
   }
 };
 
@@ -86,6 +81,11 @@ class TfrmRequisition : public TfrmDouble {
     ConfirmDateFieldName = "TA007";
     LineStatusFieldName = "TB006";
     FlowAllowed = true;
+  }
+  void PrepareForm() override {
+    LockField = Module()->cdsMain->FindField("TA006");
+    FlowStateField = Module()->cdsMain->FindField("TA008");
+    TfrmDouble::PrepareForm();
   }
   void UpdateActions() override {
     TfrmDouble::UpdateActions();
