@@ -432,6 +432,35 @@ TEST_F(StatusActionsTest, AVoidTheUserDoesNotConfirmChangesNothing) {
   EXPECT_EQ(Offered(), "C-V");
 }
 
+TEST_F(StatusActionsTest, AVoidTheServerRefusesLeavesTheDocumentAsItIs) {
+  StartAndShow();
+  GoTo(kFirst);
+  // Meanwhile another user edits the document and saves it.
+  Sql("UPDATE REQTA SET TA005 = '办公用品和纸', FLAG = FLAG + 1 WHERE TA002 = '" + kFirst + "'");
+  dialogs_->AnswerMessage(vcl::mrOk).AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->btnInvalid);
+  std::vector<std::string> texts = MessageTexts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[1], "此记录已被其他用户修改, 请重新查询后再修改");  // the reconcile error
+  EXPECT_EQ(StoredDocument(kFirst), "N//2 N,N");
+  // The window does not show a status the server did not take.
+  EXPECT_EQ(Head().FieldByName("TA006")->AsString(), "N");
+  EXPECT_EQ(Head().ChangeCount(), 0);
+  EXPECT_EQ(Stamp(), "");
+  EXPECT_EQ(Offered(), "C-V");
+}
+
+TEST_F(StatusActionsTest, AWindowWithoutItsConfirmDateFieldSaysSoAndConfirmsNothing) {
+  StartAndShow();
+  GoTo(kFirst);
+  window_->ConfirmDateFieldName = "TA099";
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->btnConfirm);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"There is no ConfirmDate !"});
+  EXPECT_TRUE(TRecordingTransManager::calls.empty());
+  EXPECT_EQ(StoredDocument(kFirst), "N//1 N,N");
+}
+
 // ---- What each status and each user is offered -----------------------------------------
 
 TEST_F(StatusActionsTest, ButtonsFollowTheStatusThePermissionsAndTheHostRights) {
@@ -532,6 +561,31 @@ TEST_F(StatusActionsTest, ADocumentIsSentForSignOffAndItsHistoryShown) {
   const std::string received = Stored("SELECT JQ008 FROM SGJOBQUE");
   EXPECT_EQ(grid[1], (std::vector<std::string>{"1", "1", "1", "审核", received, "", "签核中",
                                                "admin", "管理员", "", ""}));
+}
+
+TEST_F(StatusActionsTest, ARuleForEveryKindSendsTheVoidAndAWaitingJobIsNotSentTwice) {
+  // Every kind's void needs a sign-off; a job of the second document already waits.
+  Sql("INSERT INTO ADMMQ (MQ001, MQ002, MQ003, MQ004, MQ005, MQ006, MQ007, MQ008) VALUES "
+      "('REQI01', '****', 'N', 'FLOW09', 'N', 'N', 'Y', 'N');"
+      "INSERT INTO SGJOBQUE (JQ001, JQ002, JQ003, JQ004, JQ005, JQ006) VALUES "
+      "(1, 'DEMO', 'REQI01', 'R02||" +
+      kSecond + "', 'FLOW02', 'S');");
+  StartAndShow();
+  TfrmRequisition& w = *window_;
+  GoTo(kFirst);
+  // Kind R01 has no rule of its own: the rule for every kind sends its void, not its confirm.
+  EXPECT_EQ(Offered(), "C--");
+  EXPECT_FALSE(TUserDriver::IsEnabled(*w.miGoConfirm));
+  EXPECT_TRUE(TUserDriver::IsEnabled(*w.miGoInvalid));
+  GoTo(kSecond);
+  EXPECT_EQ(Offered(), "--V");  // its own rule sends only its confirm
+  ASSERT_TRUE(TUserDriver::IsEnabled(*w.miGoConfirm));
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.Click(*w.btnSagrin);
+  EXPECT_EQ(MessageTexts().size(), 1u);
+  EXPECT_TRUE(TRecordingTransManager::calls.empty());
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM SGJOBQUE"), "1");
+  EXPECT_EQ(Stored("SELECT TA008 FROM REQTA WHERE TA002 = '" + kSecond + "'"), "0");
 }
 
 TEST_F(StatusActionsTest, AnUnreadableHistoryAnswerIsExplainedNotShown) {
