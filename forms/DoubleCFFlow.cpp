@@ -155,11 +155,9 @@ void TfrmDouble::SendToFlow(bool interactive, uint8_t action, bool showMessages)
   if (!interactive && !(Element(firstRow, 0) == "Y" && EditMode == emAdd)) return;
   std::string where;
   if (!dm->KeyCondition(where)) return;
-  const char* actionCode = action == 3   ? "0"
-                           : action == 2 ? "1"
-                           : action == 1 ? "2"
-                           : action == 0 ? "3"
-                                         : "-1";
+  // The job's action codes by status action: restore, void, unconfirm, confirm.
+  static const char* const kJobActions[] = {"3", "2", "1", "0"};
+  const char* actionCode = action < std::size(kJobActions) ? kJobActions[action] : "-1";
   Variant target, params, result;
   BuildStatusTxnParams(action, false, target, params);
   const bool checked = CallTransManager("DoCheck", params, target, result);

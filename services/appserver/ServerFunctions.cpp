@@ -549,10 +549,12 @@ core::Variant ServerFunctions::StatusTxn(const core::Variant& params) {
   int64_t flag = rows[0][1].IsNumeric() ? rows[0][1].AsInt64() : 0;
   int64_t expected = 0;
   if (!core::TryStrToInt64(Text(args, 3), expected) || expected != flag) return Refused("200133");
+  // A check (before a document goes to sign-off, for any of its actions) asks only that the
+  // document is there unchanged.
+  if (checkOnly) return core::VarArrayOf({0, keys.back()});
   bool allowed = action == "DO" ? current.empty() || current == "N" || current == "U"
                                 : current == "Y" || current == "U";
   if (!allowed) return Refused("200134");
-  if (checkOnly) return core::VarArrayOf({0, keys.back()});
   const std::string letter = action == "DO" ? "Y" : "N";
   const std::string today = core::FormatDateTime("yyyymmdd", core::Date());
   // ?1..?n the keys, then the status letter, modifier and date.

@@ -26,6 +26,7 @@
 #include "services/automation/AutomationServers.h"
 #include "services/automation/transmanager/TransManager.h"
 #include "services/workcenter/WorkManager.h"
+#include "tests/forms/PlanDocumentModule.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -34,23 +35,6 @@ using core::Variant;
 using vcl::testing::TUserDriver;
 
 const std::string kFirst = "00000000001", kSecond = "00000000002";
-
-class TdmRequisition : public TdmDouble {
-  ORM_CLASS_NO_PROPERTIES(TdmRequisition, TdmDouble)
- public:
-  explicit TdmRequisition(core::TComponent* owner) : TdmDouble(owner) {
-    vcl::TDesigner d(this);
-    d.Change(cdsMain).Set("ProviderName", "pvdMain").On("AfterOpen", "cdsMainAfterOpen");
-    d.Change(MIDAS).With([](midas::TSocketConnection& c) {
-      c.SetServerName(kAppServerClassName);
-      c.SetAddress("127.0.0.1");
-    });
-    d.Handler("cdsMainAfterOpen", &TdmRequisition::cdsMainAfterOpen);
-  }
-  void cdsMainAfterOpen(db::TDataSet*) {
-    cdsBody1->SetDataSetField(dynamic_cast<db::TDataSetField*>(cdsMain->FindField("qryBody")));
-  }
-};
 
 // The requisition window: kind, number, date and remark on the head page. It names the
 // status, confirm-date, line-status, lock and workflow-state fields; with OffersRestore a
@@ -66,7 +50,8 @@ class TfrmRequisition : public TfrmDouble {
     d.Add(edTA005, "edTA005", tbsHead1).Set("Left", 300).Set("Top", 8).Set("TabOrder", 2);
   }
   void FormCreate(core::TObject* sender) override {
-    auto* dm = vcl::Create<TdmRequisition>(this);
+    // The document data module serves the program the window signs in for.
+    auto* dm = vcl::Create<formtest::TdmPlanDocument>(this);
     DataModule = dm;
     for (auto [edit, field] :
          {std::pair{edTA001, "TA001"}, {edTA002, "TA002"}, {edTA005, "TA005"}}) {
@@ -96,7 +81,9 @@ class TfrmRequisition : public TfrmDouble {
       miInvalid->SetChecked(true);
     }
   }
-  TdmRequisition* Module() const { return static_cast<TdmRequisition*>(DataModule); }
+  formtest::TdmPlanDocument* Module() const {
+    return static_cast<formtest::TdmPlanDocument*>(DataModule);
+  }
 
   vcl::TDBEdit *edTA001 = nullptr, *edTA002 = nullptr, *edTA005 = nullptr;
   bool OffersRestore = false;
@@ -567,6 +554,8 @@ TEST_F(StatusActionsTest, ARuleForEveryKindSendsTheVoidAndAWaitingJobIsNotSentTw
   // Every kind's void needs a sign-off; a job of the second document already waits.
   Sql("INSERT INTO ADMMQ (MQ001, MQ002, MQ003, MQ004, MQ005, MQ006, MQ007, MQ008) VALUES "
       "('REQI01', '****', 'N', 'FLOW09', 'N', 'N', 'Y', 'N');"
+      "INSERT INTO ADMMS (MS001, MS002, MS003, MS004, MS005, MS006) VALUES "
+      "('REQI01', '****', '1', 'TA002', 'REQTA', '单号');"
       "INSERT INTO SGJOBQUE (JQ001, JQ002, JQ003, JQ004, JQ005, JQ006) VALUES "
       "(1, 'DEMO', 'REQI01', 'R02||" +
       kSecond + "', 'FLOW02', 'S');");
@@ -576,15 +565,25 @@ TEST_F(StatusActionsTest, ARuleForEveryKindSendsTheVoidAndAWaitingJobIsNotSentTw
   // Kind R01 has no rule of its own: the rule for every kind sends its void, not its confirm.
   EXPECT_EQ(Offered(), "C--");
   EXPECT_FALSE(TUserDriver::IsEnabled(*w.miGoConfirm));
-  EXPECT_TRUE(TUserDriver::IsEnabled(*w.miGoInvalid));
+  ASSERT_TRUE(TUserDriver::IsEnabled(*w.miGoInvalid));
+  dialogs_->AnswerWindow<TfrmSetSGINFO>([&](TfrmSetSGINFO& f) { driver_.Click(*f.btnOK); });
+  dialogs_->AnswerMessage(vcl::mrOk);  // queued
+  driver_.Click(*w.miGoInvalid);
+  EXPECT_EQ(Stored("SELECT JQ005 || '|' || JQ011 || '|' || JQ012 FROM SGJOBQUE WHERE JQ004 = "
+                   "'R01||" +
+                   kFirst + "'"),
+            "FLOW09|2|planner");
+  EXPECT_EQ(StoredDocument(kFirst), "N//1 N,N");  // only the workflow state was saved
+  EXPECT_EQ(Stored("SELECT TA008 FROM REQTA WHERE TA002 = '" + kFirst + "'"), "S");
+  EXPECT_EQ(Offered(), "---");
   GoTo(kSecond);
   EXPECT_EQ(Offered(), "--V");  // its own rule sends only its confirm
   ASSERT_TRUE(TUserDriver::IsEnabled(*w.miGoConfirm));
   dialogs_->AnswerMessage(vcl::mrOk);
   driver_.Click(*w.btnSagrin);
-  EXPECT_EQ(MessageTexts().size(), 1u);
-  EXPECT_TRUE(TRecordingTransManager::calls.empty());
-  EXPECT_EQ(Stored("SELECT COUNT(*) FROM SGJOBQUE"), "1");
+  EXPECT_EQ(MessageTexts().back(), "此单据已在签核中, 不能重复送签!");
+  EXPECT_EQ(TRecordingTransManager::calls.size(), 1u);  // the void's check only
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM SGJOBQUE WHERE JQ004 LIKE 'R02%'"), "1");
   EXPECT_EQ(Stored("SELECT TA008 FROM REQTA WHERE TA002 = '" + kSecond + "'"), "0");
 }
 
