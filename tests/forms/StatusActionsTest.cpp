@@ -25,6 +25,7 @@
 #include "services/appserver/SqliteDatabase.h"
 #include "services/automation/AutomationServers.h"
 #include "services/automation/transmanager/TransManager.h"
+#include "services/workcenter/DatePicker.h"
 #include "services/workcenter/WorkManager.h"
 #include "tests/forms/PlanDocumentModule.h"
 #include "tests/services/appserver/AppServerFixture.h"
@@ -381,6 +382,32 @@ TEST_F(StatusActionsTest, TheConfirmDateDialogKeepsItsTemplateAndRefusesWhatIsNo
   // Cancelled: no transaction, nothing else shown, nothing written.
   EXPECT_TRUE(TRecordingTransManager::calls.empty());
   EXPECT_EQ(StoredDocument(kFirst), "N//1 N,N");
+}
+
+TEST_F(StatusActionsTest, F2AndTheLookupButtonOfTheConfirmDateOpenTheDatePicker) {
+  StartAndShow();
+  GoTo(kFirst);
+  std::vector<std::string> texts;
+  dialogs_->AnswerWindow<TKeltConfirmDateForm>([&](TKeltConfirmDateForm& f) {
+    driver_.Focus(*f.edDate01);
+    driver_.PressKey(vcl::VK_F2);
+    texts.push_back(f.edDate01->Text());
+    driver_.Click(*f.btn01);
+    driver_.ProcessMessages();
+    texts.push_back(f.edDate01->Text());
+    driver_.Click(*f.btnOK);
+  });
+  dialogs_->AnswerWindow<workcenter::TfrmInputDate>([&](workcenter::TfrmInputDate& picker) {
+    texts.push_back(picker.edDate->Text());
+    driver_.TypeInto(*picker.edDate, "20250120");
+    driver_.PressKey(vcl::VK_RETURN);
+  });
+  dialogs_->AnswerWindow(vcl::mrCancel);  // the second time the user thinks better of it
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->btnConfirm);
+  EXPECT_EQ(texts, (std::vector<std::string>{core::FormatDateTime("yyyymmdd", core::Date()),
+                                             "2025/01/20", "2025/01/20"}));
+  EXPECT_EQ(StoredDocument(kFirst), "Y/20250120/2 Y,Y");
 }
 
 // ---- Void and restore -------------------------------------------------------------------
