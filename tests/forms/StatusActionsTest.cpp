@@ -7,8 +7,12 @@
 // sign-off and its history; the dialogs of the confirm date and of the job.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "controls/ControlUtils.h"
 #include "forms/DoubleCF.h"
@@ -726,7 +730,37 @@ TEST(SignOffAnswerTest, ElementsAreTakenByPlainSearchAndCutOffTextsEndTheReading
 
 class SignOffWindowTest : public ::testing::Test {
  protected:
-  void SetUp() override { dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_); }
+  void SetUp() override {
+    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
+    // The desktop's opener is a program that notes what it was asked to open.
+    opened_ = folder_ + "/opened.txt";
+    const std::string opener = folder_ + "/opener.sh";
+    std::ofstream(opener) << "#!/bin/sh\necho \"$1\" >> '" << opened_ << "'\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    setenv("ORM_SHELL_OPEN", opener.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("ORM_SHELL_OPEN");
+    std::filesystem::remove_all(folder_);
+  }
+  // Waits for the detached opener to have noted the files it opened.
+  std::string Opened(size_t lines) {
+    std::string noted;
+    for (int i = 0; i < 300; ++i) {
+      std::ifstream in(opened_);
+      noted.assign(std::istreambuf_iterator<char>(in), {});
+      if (static_cast<size_t>(std::count(noted.begin(), noted.end(), '\n')) >= lines) break;
+      usleep(10000);
+    }
+    return noted;
+  }
+  static std::string FileText(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  const std::string folder_ = appserver::testing::ScratchFolder("sginfo");
+  std::string opened_;
   vcl::TApplication app_;
   vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
   TUserDriver driver_{app_};
@@ -743,25 +777,33 @@ TEST_F(SignOffWindowTest, AnEmptyHistoryShowsOneEmptyRowAndTheGridSavesAsText) {
   EXPECT_EQ(window->StringGrid1->Cells(0, 1), "1");
   // A column is widened to its longest text: 11 pixels a character and 20.
   EXPECT_EQ(window->StringGrid1->ColWidths(4), 14 * 11 + 20);
-  std::string folder = appserver::testing::ScratchFolder("sginfo");
-  std::string file = folder + "/history.txt";
+  const std::string file = folder_ + "/history.txt";
   dialogs_->AnswerSave(file);
   driver_.Click(*window->N1);
-  std::ifstream in(file, std::ios::binary);
+  std::istringstream lines(text::DecodeFrom(936, FileText(file)));
   std::string first, second;
-  std::getline(in, first);
-  std::getline(in, second);
+  std::getline(lines, first);
+  std::getline(lines, second);
   // Each cell left-aligned in round((width - 10) / 11) + 5 characters, in code page 936.
-  EXPECT_EQ(text::DecodeFrom(936, first).substr(0, 6), "序号");
-  EXPECT_EQ(text::DecodeFrom(936, second).substr(0, 9), "1       1");
-  // Onto an existing file nothing is written.
+  EXPECT_EQ(first.substr(0, 6), "序号");
+  EXPECT_EQ(second.substr(0, 9), "1       1");
+  // Onto an existing file nothing is written; the file is opened both times.
   std::ofstream(file, std::ios::trunc) << "kept";
   dialogs_->AnswerSave(file);
   driver_.Click(*window->N1);
-  std::ifstream again(file);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(again), {}), "kept");
+  EXPECT_EQ(FileText(file), "kept");
+  // A file that cannot be written is reported and not opened.
+  dialogs_->AnswerSave(folder_ + "/no-such-folder/history.txt");
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.Click(*window->N1);
+  ASSERT_FALSE(dialogs_->Shown().empty());
+  const vcl::testing::TShownDialog& failure = dialogs_->Shown().back();
+  EXPECT_EQ(failure.kind, vcl::testing::TShownDialog::Kind::MessageBox);
+  EXPECT_EQ(failure.text, "文档保存失败 !");
+  EXPECT_EQ(failure.caption, "Information");
+  EXPECT_EQ(failure.flags, vcl::MB_ICONERROR);
+  EXPECT_EQ(Opened(2), file + "\n" + file + "\n");
   window->Free();
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
