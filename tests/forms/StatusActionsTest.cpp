@@ -114,12 +114,15 @@ class THistoryServer : public appserver::AppServerObject {
  public:
   using AppServerObject::AppServerObject;
   Variant Invoke(std::string_view name, core::InvokeKind kind, core::Params& params) override {
-    if (core::SameText(name, "GetCounter") && !history.empty() &&
-        core::SameText(core::VarToStr(params[0]), "GetSGApprove"))
+    const bool counter = core::SameText(name, "GetCounter");
+    if (counter && core::SameText(core::VarToStr(params[0]), "SimpleSql"))
+      statements.push_back(core::VarToStr(params[1][0]));
+    if (counter && !history.empty() && core::SameText(core::VarToStr(params[0]), "GetSGApprove"))
       return Variant(history);
     return AppServerObject::Invoke(name, kind, params);
   }
   static inline std::string history;
+  static inline std::vector<std::string> statements;  // of "SimpleSql"
 };
 
 bool SameBitmap(const vcl::TBitmap& a, const vcl::TBitmap& b) {
@@ -135,6 +138,7 @@ class StatusActionsTest : public ::testing::Test {
   void SetUp() override {
     TRecordingTransManager::calls.clear();
     THistoryServer::history.clear();
+    THistoryServer::statements.clear();
     core::RegisterOleClass(kAppServerClassName, [] {
       return std::make_shared<THistoryServer>(appserver::ServerConfigFromInstallation());
     });
@@ -616,6 +620,19 @@ TEST_F(StatusActionsTest, ARuleForEveryKindSendsTheVoidAndAWaitingJobIsNotSentTw
   EXPECT_EQ(TRecordingTransManager::calls.size(), 1u);  // the void's check only
   EXPECT_EQ(Stored("SELECT COUNT(*) FROM SGJOBQUE WHERE JQ004 LIKE 'R02%'"), "1");
   EXPECT_EQ(Stored("SELECT TA008 FROM REQTA WHERE TA002 = '" + kSecond + "'"), "0");
+}
+
+TEST_F(StatusActionsTest, TheProgramCodeReachesTheRuleQueryOnlyAsAQuotedLiteral) {
+  StartAndShow();
+  ASSERT_FALSE(THistoryServer::statements.empty());
+  EXPECT_NE(THistoryServer::statements.back().find("WHERE MQ001= 'REQI01' order by MQ002"),
+            std::string::npos);
+  window_->Brokers->ProgramID = "REQI01' OR '1' = '1";
+  window_->LoadFlowRules();
+  EXPECT_NE(THistoryServer::statements.back().find(
+                "WHERE MQ001= 'REQI01'' OR ''1'' = ''1' order by MQ002"),
+            std::string::npos);
+  EXPECT_EQ(window_->FlowRuleKeys->Count(), 0);
 }
 
 TEST_F(StatusActionsTest, AnUnreadableHistoryAnswerIsExplainedNotShown) {
