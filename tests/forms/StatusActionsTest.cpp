@@ -30,6 +30,7 @@
 #include "services/automation/AutomationServers.h"
 #include "services/automation/transmanager/TransManager.h"
 #include "services/workcenter/DatePicker.h"
+#include "services/workcenter/LookupWindow.h"
 #include "services/workcenter/WorkManager.h"
 #include "tests/forms/PlanDocumentModule.h"
 #include "tests/services/appserver/AppServerFixture.h"
@@ -536,18 +537,26 @@ TEST_F(StatusActionsTest, ADocumentIsSentForSignOffAndItsHistoryShown) {
   EXPECT_TRUE(TUserDriver::IsEnabled(*w.miGoConfirm));
   EXPECT_EQ(Offered(), "--V");
 
-  std::string contact;
+  std::string contact, picked;
   dialogs_->AnswerWindow<TfrmSetSGINFO>([&](TfrmSetSGINFO& f) {
     EXPECT_EQ(f.cbo01->ItemIndex(), 0);
     contact = f.ed02->Text();
     driver_.SelectItem(*f.cbo01, "2.急件");
     driver_.Focus(*f.ed02);
     f.ed02->SetText("");
-    driver_.Type("admin");
+    driver_.Type("adm");
+    driver_.PressKey(vcl::VK_F2);  // the users of the suite, from the typed text on
+    picked = f.ed02->Text();
     driver_.Click(*f.btnOK);
+  });
+  dialogs_->AnswerWindow<workcenter::TfrmF2Window>([&](workcenter::TfrmF2Window& f) {
+    ASSERT_GE(f.RowsShown(), 1u);
+    EXPECT_EQ(f.gdRows->Cells(1, 1), "admin");
+    driver_.PressKey(vcl::VK_RETURN);
   });
   dialogs_->AnswerMessage(vcl::mrOk);  // queued
   driver_.Click(*w.btnSagrin);
+  EXPECT_EQ(picked, "admin");
   EXPECT_EQ(contact, "planner");
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{"单据已送签核!"});
   // The server checked the document first, without changing it.
