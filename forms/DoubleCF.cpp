@@ -173,8 +173,9 @@ void TfrmDouble::PrepareForm() {
   if (!dm) return;
   ResolveStatusBarSources();
   PlaceConfirmImage();
-  if (TQBEForm* window = QueryWindow())
-    window->SetupLineQuery(dm->cdsBody1, Brokers->ServerData().Values("D11_TABLE"), dm->DetailKeys);
+  if (QBEForm)
+    QBEForm->SetupLineQuery(dm->cdsBody1, Brokers->ServerData().Values("D11_TABLE"),
+                            dm->DetailKeys);
   LoadAttachmentKeys();
   ShowAttachmentImage();
   btnSagrin->SetVisible(!Brokers->SagrinIP.empty() && !Brokers->SagrinSite.empty() && FlowAllowed &&
@@ -602,7 +603,7 @@ std::string TfrmDouble::RefreshCondition() {
       condition += name + comparison + value;
       anyNumeric = true;
     } else {
-      condition += name + comparison + linkrule::QuotedText(value);
+      condition += name + comparison + qbe::QuotedValue(value);
       keyText += PaddedToSize(value, field->Size());
       if (!keyExpression.empty()) keyExpression += SqlType == 1 ? "||" : "+";
       keyExpression +=
@@ -611,9 +612,9 @@ std::string TfrmDouble::RefreshCondition() {
     condition += " and ";
   }
   if (!anyNumeric && !keyExpression.empty())
-    condition = keyExpression + ">=" + linkrule::QuotedText(keyText) + " and ";
+    condition = keyExpression + ">=" + qbe::QuotedValue(keyText) + " and ";
   std::string where;
-  if (TQBEForm* window = QueryWindow()) window->GetWhere(where);
+  if (QBEForm) QBEForm->GetWhere(where);
   if (!where.empty())
     condition += where;
   else if (condition.size() >= 4)
@@ -625,8 +626,7 @@ void TfrmDouble::RunQBEQuery() {
   TdmBase* dm = BaseModule();
   if (!dm) return;
   const std::string condition = RefreshCondition();
-  TQBEForm* window = QueryWindow();
-  OpenQuery(dm->cdsMain, condition, window ? window->OrderBy : std::string());
+  OpenQuery(dm->cdsMain, condition, QBEForm ? QBEForm->OrderBy : std::string());
 }
 
 void TfrmDouble::btnReFreshClick(core::TObject*) { RunQBEQuery(); }
