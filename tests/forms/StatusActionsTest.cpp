@@ -101,8 +101,16 @@ class TRecordingTransManager : public automation::TransManager {
   Variant Invoke(std::string_view name, core::InvokeKind kind, core::Params& params) override {
     if (core::SameText(name, "DoIt2") || core::SameText(name, "DoCheck"))
       calls.push_back({std::string(name), params[0], params[1]});
+    // A manager that fails without a coded message, with only its error text.
+    if (!failure.empty()) {
+      if (core::SameText(name, "DoIt2")) return Variant(false);
+      if (core::SameText(name, "ErrorCode")) return Variant("-1");
+      if (core::SameText(name, "ResultDesc")) return Variant("");
+      if (core::SameText(name, "ErrorDescript")) return Variant(failure);
+    }
     return TransManager::Invoke(name, kind, params);
   }
+  static inline std::string failure;
   struct Call {
     std::string name;
     Variant params, target;
@@ -138,6 +146,7 @@ class StatusActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TRecordingTransManager::calls.clear();
+    TRecordingTransManager::failure.clear();
     THistoryServer::history.clear();
     THistoryServer::statements.clear();
     core::RegisterOleClass(kAppServerClassName, [] {
@@ -353,6 +362,17 @@ TEST_F(StatusActionsTest, AConfirmRefusedBecauseAnotherUserChangedTheDocumentWri
   EXPECT_EQ(StoredDocument(kFirst), "N//2 N,N");
   EXPECT_EQ(Stamp(), "");
   EXPECT_EQ(Offered(), "C-V");
+}
+
+TEST_F(StatusActionsTest, AFailureWithoutACodedMessageShowsItsTextAndReloadsTheList) {
+  StartAndShow();
+  GoTo(kFirst);
+  TRecordingTransManager::failure = "连接中断";
+  Sql("UPDATE REQTA SET TA005 = '纸' WHERE TA002 = '" + kFirst + "'");  // seen after the reload
+  ConfirmWithDate("20250110", 1);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"连接中断"});
+  EXPECT_EQ(Head().FieldByName("TA005")->AsString(), "纸");
+  EXPECT_EQ(StoredDocument(kFirst), "N//1 N,N");
 }
 
 TEST_F(StatusActionsTest, TheConfirmDateDialogKeepsItsTemplateAndRefusesWhatIsNotADate) {
