@@ -256,6 +256,21 @@ class TfrmDouble : public TfrmSingle {
   void pnlHeadResize(core::TObject* sender);
 
  private:
+  // Status actions: void or restore written and saved here; confirm or unconfirm through
+  // the transaction manager; its answer shown (a refusal of kind "E" aborts silently).
+  bool WriteVoidStatus(uint8_t action);
+  bool TransactStatus(uint8_t action, bool ask);
+  void ShowStatusTxnResult(bool done, const core::Variant& result);
+  // One call ("DoIt2" or "DoCheck") on a transaction manager of its own; fills the result.
+  bool CallTransManager(const std::string& call, const core::Variant& params,
+                        const core::Variant& target, core::Variant& result);
+  // Workflow: the head keys joined with "||" (the assigned number for the automatic key
+  // while adding), whether a job of the document waits, the field list a job sends (its
+  // table of names and values becomes ResultValue), the urgency and contact dialog.
+  std::string JoinedHeadKeys();
+  bool JobQueued();
+  std::string SignOffFields(const core::Variant& rows);
+  bool AskSignOffInfo(core::Variant& info);
   void Design();
   db::TClientDataSet* Lines() const;
   bool HeadEditing() const;

@@ -177,9 +177,35 @@ ProgramDef SupplierProgram() {
   return p;
 }
 
+// The requisitions: heads with their lines, both with status letters.
+ProgramDef RequisitionProgram() {
+  ProgramDef p;
+  p.id = "REQI01";
+  std::shared_ptr<DatasetDef> lines = DatasetBuilder("REQTB")
+                                          .Own({"TB003", "TB004", "TB005", "TB006"})
+                                          .Audit(true)
+                                          .Own({"TB001", "TB002"})
+                                          .Key({"TB001", "TB002", "TB003"})
+                                          .Link({"TB001", "TB002"}, "REQTB.TB003")
+                                          .Build();
+  p.providers.push_back(
+      {"pvdMain", DatasetBuilder("REQTA")
+                      .Own({"TA001", "TA002", "TA003", "TA004", "TA005", "TA006", "TA007", "TA008"})
+                      .Nested("qryBody", lines)
+                      .Audit(true)
+                      .Key({"TA001", "TA002"})
+                      .Build()});
+  p.serverData = {{"M11_TABLE", "REQTA"},
+                  {"M11_KEY", "TA001,TA002"},
+                  {"D11_TABLE", "REQTB"},
+                  {"D11_KEY", "TB001,TB002,TB003"}};
+  return p;
+}
+
 const std::vector<ProgramDef>& Programs() {
-  static const std::vector<ProgramDef> programs = {
-      PlanProgram("ORMANDX06", true), PlanProgram("ORMAND06", false), SupplierProgram()};
+  static const std::vector<ProgramDef> programs = {PlanProgram("ORMANDX06", true),
+                                                   PlanProgram("ORMAND06", false),
+                                                   SupplierProgram(), RequisitionProgram()};
   return programs;
 }
 

@@ -50,6 +50,14 @@ std::vector<TableDef> BuildTables() {
              "XC008:1", "XC009:1", "XC010:r", "XC011:8", "XC012:4", "XC013:10", "XC014:255",
              "XC015:8", "XC016:10", "XC017:20"},
             {"XC001", "XC002", "XC003", "XC004"}),
+      // Requisitions: a document with a status letter (TA006), a confirm date (TA007) and a
+      // workflow state (TA008) on its head and a status letter on each line (TB006).
+      Table("REQTA",
+            {"TA001:4", "TA002:11", "TA003:8", "TA004:10", "TA005:60", "TA006:1", "TA007:8",
+             "TA008:1"},
+            {"TA001", "TA002"}),
+      Table("REQTB", {"TB001:4", "TB002:11", "TB003:4", "TB004:20", "TB005:r", "TB006:1"},
+            {"TB001", "TB002", "TB003"}),
       // MRP detail: the documents behind each plan column (kind "1" ... "D").
       Table("MRPTC",
             {"TC001:10", "TC002:20", "TC003:8", "TC004:1", "TC005:4", "TC006:20", "TC007:r",

@@ -102,11 +102,27 @@ std::string Element(const std::string& name, const std::string& value) {
   return "<" + name + ">" + XmlEscaped(value) + "</" + name + ">";
 }
 
-// The document status column of the head tables that have one.
-const char* StatusColumn(const std::string& table) {
-  static const std::map<std::string, const char*, NoCaseLess> columns = {{"MRPTA", "TA010"}};
+// The status columns of the head tables that have a status: the status letter, the confirm
+// date (or none) and the status letter of the lines (or none).
+struct StatusColumns {
+  const char* status;
+  const char* confirmDate;
+  const char* lineStatus;
+};
+
+const StatusColumns* StatusColumnsOf(const std::string& table) {
+  static const std::map<std::string, StatusColumns, NoCaseLess> columns = {
+      {"MRPTA", {"TA010", nullptr, nullptr}}, {"REQTA", {"TA006", "TA007", "TB006"}}};
   auto it = columns.find(table);
-  return it == columns.end() ? nullptr : it->second;
+  return it == columns.end() ? nullptr : &it->second;
+}
+
+// "col1 = ?first AND col2 = ?first+1 ..." over the given columns.
+std::string KeyWhere(const std::vector<std::string>& columns, size_t first) {
+  std::string where;
+  for (size_t i = 0; i < columns.size(); ++i)
+    where += (i ? " AND " : "") + columns[i] + " = ?" + std::to_string(first + i);
+  return where;
 }
 
 core::Variant Refused(const char* code) {
@@ -501,48 +517,73 @@ int ServerFunctions::InsertSGJob(const core::Variant& params) {
   return 0;
 }
 
+// [program, "DO" or "UNDO", [keys], FLAG read, confirm date, user, "CHECK" to only check]
 core::Variant ServerFunctions::StatusTxn(const core::Variant& params) {
   std::vector<core::Variant> args = Elements(params);
   const ProgramDef* program = FindProgram(Text(args, 0));
-  std::string action = Text(args, 1), user = Text(args, 5);
+  std::string action = Text(args, 1), confirmDate = core::Trim(Text(args, 4)), user = Text(args, 5);
   bool checkOnly = core::SameText(Text(args, 6), "CHECK");
   const TableDef* table = program ? FindSchemaTable(ServerData(*program, "M11_TABLE")) : nullptr;
-  const char* status = table ? StatusColumn(table->name) : nullptr;
-  if (!status) return Refused("200131");
+  const StatusColumns* columns = table ? StatusColumnsOf(table->name) : nullptr;
+  if (!columns) return Refused("200131");
   if (action != "DO" && action != "UNDO") return Refused("200134");
-  std::vector<std::string> keyFields = core::SplitString(ServerData(*program, "M11_KEY"), ',');
+  core::TDateTime parsed;
+  if (action == "DO" && !confirmDate.empty() && !ParseDate(confirmDate, parsed))
+    return Refused("000005");
+  std::vector<std::string> keyFields;
+  for (const std::string& k : core::SplitString(ServerData(*program, "M11_KEY"), ','))
+    keyFields.push_back(core::Trim(k));
   std::vector<core::Variant> keys =
       args.size() > 2 ? KeyValues(args[2]) : std::vector<core::Variant>();
   if (keys.size() != keyFields.size()) return Refused("200134");
-  std::string where;
-  for (size_t i = 0; i < keyFields.size(); ++i) {
-    if (!table->Find(core::Trim(keyFields[i]))) return Refused("200131");
-    where += (i ? " AND " : "") + core::Trim(keyFields[i]) + " = ?" + std::to_string(i + 1);
-  }
+  for (const std::string& k : keyFields)
+    if (!table->Find(k)) return Refused("200131");
+  const std::string where = KeyWhere(keyFields, 1);
   Transaction tx(db_);
   std::vector<Row> rows = QueryRows(
-      db_, "SELECT " + std::string(status) + ", FLAG FROM " + table->name + " WHERE " + where,
+      db_,
+      "SELECT " + std::string(columns->status) + ", FLAG FROM " + table->name + " WHERE " + where,
       keys);
   if (rows.empty()) return Refused("200133");
   std::string current = core::Trim(core::VarToStr(rows[0][0]));
   int64_t flag = rows[0][1].IsNumeric() ? rows[0][1].AsInt64() : 0;
   int64_t expected = 0;
   if (!core::TryStrToInt64(Text(args, 3), expected) || expected != flag) return Refused("200133");
+  // A check (before a document goes to sign-off, for any of its actions) asks only that the
+  // document is there unchanged.
+  if (checkOnly) return core::VarArrayOf({0, keys.back()});
   bool allowed = action == "DO" ? current.empty() || current == "N" || current == "U"
                                 : current == "Y" || current == "U";
   if (!allowed) return Refused("200134");
-  if (!checkOnly) {
-    std::vector<core::Variant> values = keys;
-    values.push_back(action == "DO" ? "Y" : "N");
-    values.push_back(user);
-    values.push_back(core::FormatDateTime("yyyymmdd", core::Date()));
-    db_.Execute("UPDATE " + table->name + " SET " + status + " = ?" +
-                    std::to_string(keys.size() + 1) + ", MODIFIER = ?" +
-                    std::to_string(keys.size() + 2) + ", MODI_DATE = ?" +
-                    std::to_string(keys.size() + 3) + ", FLAG = FLAG + 1 WHERE " + where,
-                values);
-    tx.Commit();
+  const std::string letter = action == "DO" ? "Y" : "N";
+  const std::string today = core::FormatDateTime("yyyymmdd", core::Date());
+  // ?1..?n the keys, then the status letter, modifier and date.
+  std::vector<core::Variant> values = keys;
+  const size_t n = keys.size();
+  values.insert(values.end(), {letter, user, today});
+  std::string set = std::string(columns->status) + " = ?" + std::to_string(n + 1) +
+                    ", MODIFIER = ?" + std::to_string(n + 2) + ", MODI_DATE = ?" +
+                    std::to_string(n + 3) + ", FLAG = FLAG + 1";
+  if (columns->confirmDate && action == "DO") {
+    values.push_back(confirmDate.empty() ? today : confirmDate);
+    set += ", " + std::string(columns->confirmDate) + " = ?" + std::to_string(n + 4);
   }
+  db_.Execute("UPDATE " + table->name + " SET " + set + " WHERE " + where, values);
+  const TableDef* lines =
+      columns->lineStatus ? FindSchemaTable(ServerData(*program, "D11_TABLE")) : nullptr;
+  if (lines && lines->Find(columns->lineStatus)) {
+    // The lines of the document: the first line keys are the head keys.
+    std::vector<std::string> link;
+    for (const std::string& k : core::SplitString(ServerData(*program, "D11_KEY"), ','))
+      if (link.size() < n) link.push_back(core::Trim(k));
+    if (link.size() == n)
+      db_.Execute("UPDATE " + lines->name + " SET " + columns->lineStatus + " = ?" +
+                      std::to_string(n + 1) + ", MODIFIER = ?" + std::to_string(n + 2) +
+                      ", MODI_DATE = ?" + std::to_string(n + 3) + ", FLAG = FLAG + 1 WHERE " +
+                      KeyWhere(link, 1),
+                  {values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n + 3)});
+  }
+  tx.Commit();
   return core::VarArrayOf({0, keys.back()});
 }
 

@@ -73,6 +73,45 @@ TEST_F(ServersTest, StatusTransactionConfirmsAndUnconfirmsTheDocumentOnce) {
   EXPECT_FALSE(txn->Call("DoIt2", {VarArrayOf({"TXN", "DEMO"}), target}).AsBoolean());
 }
 
+TEST_F(ServersTest, ConfirmWritesTheConfirmDateAndTheLineStatusInOneTransaction) {
+  db->ExecuteScript(
+      "INSERT INTO REQTA (TA001, TA002, TA003, TA006, TA007, TA008, FLAG) VALUES "
+      "('R01', '00000000001', '20250105', 'N', '', '0', 4);"
+      "INSERT INTO REQTB (TB001, TB002, TB003, TB004, TB005, TB006, FLAG) VALUES "
+      "('R01', '00000000001', '0001', 'MAT00001', 5, 'N', 1),"
+      "('R01', '00000000001', '0002', 'MAT00002', 7, 'N', 3);");
+  auto params = [](const std::string& action, int flag, const Variant& date) {
+    Variant detail = VarArrayOf({"", "N", action, "R01", "00000000001", flag, "", date, "REQI01"});
+    return VarArrayOf({"TXNREQI01", "DEMO", "S", "buyer", "", detail, "936", "936", "936"});
+  };
+  auto document = [&] {
+    return Value(
+               "SELECT TA006 || '/' || TA007 || '/' || FLAG || '/' || COALESCE(MODIFIER, '') FROM "
+               "REQTA")
+               .AsString() +
+           " " + Value("SELECT GROUP_CONCAT(TB006 || FLAG, ',') FROM REQTB").AsString();
+  };
+  Variant target = VarArrayOf({"TransManager.TxnManager", "REQI01"});
+  auto txn = core::CreateOleObject("TransManagerC.Class1");
+  // A date that is not one, and a change counter another user moved on: nothing is written.
+  EXPECT_FALSE(txn->Call("DoIt2", {params("DO", 4, "20251340"), target}).AsBoolean());
+  EXPECT_EQ(txn->Get("ResultDesc")[1].AsString(), "000005");
+  EXPECT_FALSE(txn->Call("DoIt2", {params("DO", 3, "20250110"), target}).AsBoolean());
+  EXPECT_EQ(txn->Get("ResultDesc")[1].AsString(), "200133");
+  EXPECT_EQ(txn->Get("ErrorDescript").AsString(), "单据已被他人修改或删除, 请重新查询后再试!");
+  EXPECT_EQ(document(), "N//4/ N1,N3");
+  ASSERT_TRUE(txn->Call("DoIt2", {params("DO", 4, "20250110"), target}).AsBoolean());
+  EXPECT_EQ(txn->Get("ReturnSeq").AsString(), "00000000001");
+  EXPECT_EQ(document(), "Y/20250110/5/buyer Y2,Y4");
+  // Unconfirming keeps the confirm date.
+  ASSERT_TRUE(txn->Call("DoIt2", {params("UNDO", 5, Variant()), target}).AsBoolean());
+  EXPECT_EQ(document(), "N/20250110/6/buyer N3,N5");
+  // Without a date the confirm is dated today.
+  ASSERT_TRUE(txn->Call("DoIt2", {params("DO", 6, Variant()), target}).AsBoolean());
+  EXPECT_EQ(Value("SELECT TA007 FROM REQTA").AsString(),
+            core::FormatDateTime("yyyymmdd", core::Date()));
+}
+
 TEST_F(ServersTest, AttachmentsAreAddedOpenedAndDeletedInTheirWindow) {
   std::string source = options.folder + "/offer.pdf";
   std::ofstream(source) << "%PDF-1.4 offer";
