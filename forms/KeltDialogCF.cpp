@@ -97,15 +97,7 @@ void TfrmKeltDialog::FormShow(core::TObject*) {
 }
 
 void TfrmKeltDialog::WndProc(vcl::TMessage& message) {
-  if (message.Msg >= WM_OPENF2 && message.Msg <= WM_OPENF4) {
-    auto* control = dynamic_cast<vcl::TControl*>(message.Object.Get());
-    uint16_t key = static_cast<uint16_t>(vcl::VK_F2 + (message.Msg - WM_OPENF2));
-    if (message.Msg == WM_OPENF2) OpenF2Window(key, control);
-    if (message.Msg == WM_OPENF3) OpenF3Window(key, control);
-    if (message.Msg == WM_OPENF4) OpenF4Window(key, control);
-    return;
-  }
-  TKeltForm::WndProc(message);
+  if (!DispatchLookupRequest(*this, message)) TKeltForm::WndProc(message);
 }
 
 std::string TfrmKeltDialog::BlankDateText() const {

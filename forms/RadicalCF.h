@@ -39,6 +39,22 @@ inline constexpr uint32_t WM_OPENF2 = vcl::WM_USER + 10;
 inline constexpr uint32_t WM_OPENF3 = vcl::WM_USER + 11;
 inline constexpr uint32_t WM_OPENF4 = vcl::WM_USER + 12;
 
+// A lookup request becomes the window's F2, F3 or F4 operation for the control that posted it;
+// false for any other message.
+template <class Window>
+bool DispatchLookupRequest(Window& window, vcl::TMessage& message) {
+  if (message.Msg < WM_OPENF2 || message.Msg > WM_OPENF4) return false;
+  auto* control = dynamic_cast<vcl::TControl*>(message.Object.Get());
+  uint16_t key = static_cast<uint16_t>(vcl::VK_F2 + (message.Msg - WM_OPENF2));
+  if (message.Msg == WM_OPENF2)
+    window.OpenF2Window(key, control);
+  else if (message.Msg == WM_OPENF3)
+    window.OpenF3Window(key, control);
+  else
+    window.OpenF4Window(key, control);
+  return true;
+}
+
 // The rights a window has at creation, and those of a user without a rights string.
 TRights InitialRights();
 TRights NoRights();
