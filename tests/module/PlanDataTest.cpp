@@ -14,6 +14,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
+#include "platform/vcl/NullWidgetSet.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/vcl/testing/UserDriver.h"
 #include "services/appserver/ServerObject.h"
@@ -591,6 +592,12 @@ TEST_F(PlanDataTest, ThePriceFollowsSupplierUnitCurrencyTaxTypeAndQuantity) {
   EXPECT_DOUBLE_EQ(price(), ListPrice(supplier, item, "BOX", "RMB", 5000));
   EXPECT_LT(price(), box);
   TypeCell("TB022", "1");
+  EXPECT_DOUBLE_EQ(price(), box);
+  // A new quantity shows its price in the line grid at once.
+  auto& widgets = dynamic_cast<vcl::TNullWidgetSet&>(app_.WidgetSet());
+  int paints = widgets.CountCalls("Update", "gdBody1");
+  Lines().FieldByName("TB022")->SetText("2");
+  EXPECT_EQ(widgets.CountCalls("Update", "gdBody1"), paints + 1);
   EXPECT_DOUBLE_EQ(price(), box);
 
   TypeCell("TB023", "PCS");
