@@ -70,6 +70,7 @@ class PlanDataTest : public ::testing::Test {
         workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
     manager_->Call("Connect");
     brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
+    brokers_->ComList = Services();
     ASSERT_TRUE(brokers_->CreateComObjects());
     // Supplier codes are taken as typed unless a test asks for the lookup.
     brokers_->SetSysValue("SYS055", "1");
@@ -85,6 +86,8 @@ class PlanDataTest : public ::testing::Test {
     window_->Show();
     db_ = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
   }
+  // The work manager's services the window asks for.
+  virtual TPublicComponents Services() const { return kAllPublicComponents; }
   void TearDown() override {
     window_->Free();
     core::UnregisterOleClass(kAppServerClassName);
@@ -627,6 +630,27 @@ TEST_F(PlanDataTest, ThePriceFollowsSupplierUnitCurrencyTaxTypeAndQuantity) {
   EXPECT_NE(price(), box);
   TypeCell("TB025", supplier);
   EXPECT_DOUBLE_EQ(price(), box);
+  EXPECT_TRUE(dialogs_->Shown().empty());
+}
+
+// Without the counter service the server cannot be asked: the price is left empty.
+class PlanDataWithoutCounterTest : public PlanDataTest {
+ protected:
+  TPublicComponents Services() const override {
+    return kAllPublicComponents & ~PublicComponent(TPublicComponent::pcCounter);
+  }
+};
+
+TEST_F(PlanDataWithoutCounterTest, ThePriceIsLeftEmpty) {
+  std::string item = FirstItemWhere("SELECT TB002 FROM MRPTB WHERE TB028 > 0 ORDER BY TB002");
+  ASSERT_TRUE(GotoItem(item));
+  for (Lines().First(); Lines().FieldByName("TB028")->AsFloat() == 0 && !Lines().Eof();)
+    Lines().Next();
+  ASSERT_FALSE(Lines().FieldByName("TB028")->IsNull());
+  TypeCell("TB022", "7");
+  EXPECT_EQ(Lines().FieldByName("TB022")->AsFloat(), 7);
+  EXPECT_TRUE(Lines().FieldByName("TB028")->IsNull());
+  EXPECT_EQ(Lines().FieldByName("TB028")->DisplayText(), "");
   EXPECT_TRUE(dialogs_->Shown().empty());
 }
 
