@@ -16,13 +16,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "module/Ormand06CD.h"
 #include "platform/win/Registry.h"
 #include "services/appserver/DemoData.h"
 #include "services/appserver/Provider.h"
 #include "services/appserver/ProviderDef.h"
-#include "services/appserver/ServerObject.h"
-#include "services/workcenter/WorkManager.h"
+#include "tests/module/PlanSession.h"
 
 namespace {
 
@@ -59,51 +57,33 @@ class TBenchWindow : public vcl::TForm, public TFormServices {
 // The data module connected under its window, as the plan screen has it.
 class PlanSession {
  public:
-  explicit PlanSession(int items) : files_(Installation(items)) {
-    win::SetRegistryFile(files_.registryFile);
-    appserver::RegisterInstalledServerClass();
-    window_ = vcl::Create<TBenchWindow>(nullptr);
-    brokers_ = new TBrokers(window_);
-    brokers_->ProgramID = "ORMAND06";
-    brokers_->UserID = "planner";
-    brokers_->CompanyID = "DEMO";
-    brokers_->DataBase = "ORMDEMO";
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(files_.clientProfile));
-    manager_->Call("Connect");
-    brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
-    if (!brokers_->CreateComObjects()) throw std::runtime_error("no work manager services");
-    brokers_->SetSysValue("SYS055", "1");  // supplier codes as typed
-    dm = vcl::Create<TdmOrmand06>(window_);
-    dm->Brokers = brokers_;
-    if (!dm->ConnectServer()) throw std::runtime_error("the server refused the planner");
-  }
-  ~PlanSession() {
-    window_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
-    win::SetRegistryFile("");
-  }
+  explicit PlanSession(int items)
+      : files_(Installation(items)), registry_(files_.registryFile), session_(files_) {}
 
   // Opens the plan and fetches every packet of items; the number of items.
   int OpenWholePlan() {
-    dm->cdsMain->Close();
-    dm->OpenDataSets();
-    dm->OpenNestedDataSets();
-    while (dm->cdsMain->GetNextPacket() > 0) {
+    TdmOrmand06& dm = *session_.dm;
+    dm.cdsMain->Close();
+    dm.OpenDataSets();
+    dm.OpenNestedDataSets();
+    while (dm.cdsMain->GetNextPacket() > 0) {
     }
-    return dm->cdsMain->RecordCount();
+    return dm.cdsMain->RecordCount();
   }
   const std::string& DatabaseFile() const { return files_.databaseFile; }
-  TBrokers& Brokers() { return *brokers_; }
-
-  TdmOrmand06* dm = nullptr;
+  TBrokers& Brokers() { return *session_.brokers; }
+  TdmOrmand06& Data() { return *session_.dm; }
 
  private:
+  // The registry store points at the installation while the session lives.
+  struct RegistryFile {
+    explicit RegistryFile(const std::string& file) { win::SetRegistryFile(file); }
+    ~RegistryFile() { win::SetRegistryFile(""); }
+  };
   vcl::TApplication app_;
   const appserver::DemoInstallation& files_;
-  TBenchWindow* window_ = nullptr;
-  TBrokers* brokers_ = nullptr;
-  std::shared_ptr<workcenter::WorkManager> manager_;
+  RegistryFile registry_;
+  plantest::TPlanSession<TBenchWindow> session_;
 };
 
 // Plain sqlite3 reading the items and their lines with the provider's own SELECT lists and
@@ -185,10 +165,10 @@ void BM_OpenPlan(benchmark::State& state) {
 // A line halfway down the plan, in edit, to type suppliers into.
 db::TField* LineHalfway(PlanSession& session, int items) {
   session.OpenWholePlan();
-  session.dm->cdsMain->SetRecNo(items / 2);
-  session.dm->cdsBody1->First();
-  session.dm->cdsBody1->Edit();
-  return session.dm->cdsBody1->FieldByName("TB025");
+  session.Data().cdsMain->SetRecNo(items / 2);
+  session.Data().cdsBody1->First();
+  session.Data().cdsBody1->Edit();
+  return session.Data().cdsBody1->FieldByName("TB025");
 }
 
 // What typing a supplier asks of the server: the supplier's row, the check of the currency it
@@ -209,7 +189,7 @@ void BM_TypeSupplier(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
   PlanSession session(items);
   db::TField* supplier = LineHalfway(session, items);
-  db::TDataSet& line = *session.dm->cdsBody1;
+  db::TDataSet& line = *session.Data().cdsBody1;
   const std::string codes[] = {"S003", "S016"};  // an RMB and a USD supplier
   Clock::duration typing{}, direct{};
   int turn = 0;

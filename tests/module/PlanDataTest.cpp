@@ -10,17 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "module/Ormand06CD.h"
 #include "platform/core/Exceptions.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/NullWidgetSet.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/vcl/testing/UserDriver.h"
-#include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
 #include "services/workcenter/LookupWindow.h"
-#include "services/workcenter/WorkManager.h"
+#include "tests/module/PlanSession.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -58,25 +56,11 @@ class TPlanWindow : public vcl::TForm, public TFormServices {
 class PlanDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    appserver::RegisterInstalledServerClass();
     dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
-    window_ = vcl::Create<TPlanWindow>(nullptr);
-    brokers_ = new TBrokers(window_);
-    brokers_->ProgramID = "ORMAND06";
-    brokers_->UserID = "planner";
-    brokers_->CompanyID = "DEMO";
-    brokers_->DataBase = "ORMDEMO";
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
-    brokers_->ComList = Services();
-    ASSERT_TRUE(brokers_->CreateComObjects());
-    // Supplier codes are taken as typed unless a test asks for the lookup.
-    brokers_->SetSysValue("SYS055", "1");
-    dm_ = vcl::Create<TdmOrmand06>(window_);
-    dm_->Brokers = brokers_;
-    ASSERT_TRUE(dm_->ConnectServer());
+    session_ = std::make_unique<plantest::TPlanSession<TPlanWindow>>(demo_.files, Services());
+    window_ = session_->window;
+    brokers_ = session_->brokers;
+    dm_ = session_->dm;
     dm_->DateType = 1;
     dm_->DateSeparator = "/";
     dm_->Today = "20250101";
@@ -88,10 +72,6 @@ class PlanDataTest : public ::testing::Test {
   }
   // The work manager's services the window asks for.
   virtual TPublicComponents Services() const { return kAllPublicComponents; }
-  void TearDown() override {
-    window_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
-  }
 
   db::TClientDataSet& Items() { return *dm_->cdsMain; }
   db::TClientDataSet& Lines() { return *dm_->cdsBody1; }
@@ -147,10 +127,10 @@ class PlanDataTest : public ::testing::Test {
   vcl::TApplication app_;
   vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
   vcl::testing::TUserDriver user_{app_};
+  std::unique_ptr<plantest::TPlanSession<TPlanWindow>> session_;
   TPlanWindow* window_ = nullptr;
   TBrokers* brokers_ = nullptr;
   TdmOrmand06* dm_ = nullptr;
-  std::shared_ptr<workcenter::WorkManager> manager_;
   std::unique_ptr<appserver::Database> db_;
 };
 
