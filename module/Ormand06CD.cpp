@@ -45,11 +45,10 @@ class TFieldsSnapshot {
 
 }  // namespace
 
-TdmOrmand06::TdmOrmand06(core::TComponent* owner) : TdmBase(owner) {
+TdmOrmand06::TdmOrmand06(core::TComponent* owner) : TdmDouble(owner) {
   vcl::TDesigner d(this);
   d.Change(cdsMain).Set("ProviderName", "pvdMain");
-  d.Add(cdsBody1, "cdsBody1").Set("DataSetField", "cdsMainqryBody");
-  d.Add(dsBody1, "dsBody1").Set("DataSet", "cdsBody1");
+  d.Change(cdsBody1).Set("DataSetField", "cdsMainqryBody");
   DesignFields(d);
   d.Handler("cdsMainTA011Change", &TdmOrmand06::cdsMainTA011Change);
   d.Handler("cdsBody1TB021Validate", &TdmOrmand06::cdsBody1TB021Validate);
@@ -62,7 +61,6 @@ TdmOrmand06::TdmOrmand06(core::TComponent* owner) : TdmBase(owner) {
   d.Handler("cdsBody1TB032SetText", &TdmOrmand06::cdsBody1TB032SetText);
   d.Handler("cdsBody1TB032Validate", &TdmOrmand06::cdsBody1TB032Validate);
   d.Handler("cdsBody1BeforePost", &TdmOrmand06::cdsBody1BeforePost);
-  d.Change(cdsBody1).On("BeforePost", "cdsBody1BeforePost");
 }
 
 void TdmOrmand06::Reject(const std::string& code) {
@@ -144,7 +142,8 @@ void TdmOrmand06::cdsBody1TB032Validate(db::TField* sender) {
   CheckFieldAndFill(sender, "PURMA", "E", "TB032C", "01");
 }
 
-void TdmOrmand06::cdsBody1BeforePost(db::TDataSet*) {
+void TdmOrmand06::cdsBody1BeforePost(db::TDataSet* dataSet) {
+  TdmDouble::cdsBody1BeforePost(dataSet);
   const std::string maker = LineField("TB032")->AsString();
   if (maker.empty() && LineField("TB033")->AsString().empty()) return;
   db::TField* item = ItemField("TA002");

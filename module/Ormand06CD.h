@@ -11,17 +11,12 @@
 // keeps its old value and the dataset stays in edit.
 #include <string>
 
-#include "data/BaseCD.h"
-#include "platform/db/DataSource.h"
-#include "platform/vcl/DBClientDataSet.h"
+#include "data/DoubleCD.h"
 
-class TdmOrmand06 : public TdmBase {
-  ORM_CLASS_NO_PROPERTIES(TdmOrmand06, TdmBase)
+class TdmOrmand06 : public TdmDouble {
+  ORM_CLASS_NO_PROPERTIES(TdmOrmand06, TdmDouble)
  public:
   explicit TdmOrmand06(core::TComponent* owner);
-
-  vcl::TwwClientDataSet* cdsBody1 = nullptr;
-  db::TDataSource* dsBody1 = nullptr;
 
   // Published handlers.
   // The purchaser: known at all, then one of the purchasing staff; fills its name.

@@ -45,10 +45,16 @@ class TPlanWindow : public vcl::TForm, public TFormServices {
   std::string FormLanguage() const override { return "CHS"; }
   vcl::TwwDBGrid* FormLineGrid() const override { return gdBody1; }
   bool FormSupplierCheckOn() const override { return supplierCheckOn; }
+  bool CheckRequired(db::TDataSet*) override {
+    ++requiredChecks;
+    return requiredPasses;
+  }
 
   vcl::TDBEdit* edTA011 = nullptr;
   vcl::TwwDBGrid* gdBody1 = nullptr;
   bool supplierCheckOn = true;
+  bool requiredPasses = true;
+  int requiredChecks = 0;
 };
 
 // The demo installation, its server in this process, the work manager's services, and the
@@ -505,6 +511,7 @@ TEST_F(PlanDataTest, ALineWithAManufacturerPostsOnlyWithAnApprovedModel) {
       {item});
   ASSERT_TRUE(GotoItem(item));
   Lines().First();
+  const std::string first = Line("TB003");
   auto nextLine = [&] { user_.MoveRows(*window_->gdBody1, 1); };
 
   // A manufacturer without an approved model for the item: refused on post.
@@ -533,12 +540,42 @@ TEST_F(PlanDataTest, ALineWithAManufacturerPostsOnlyWithAnApprovedModel) {
   EXPECT_EQ(Items().ChangeCount(), 1);
 
   // The item's approved manufacturer and model.
+  const std::string second = Line("TB003");
   TypeCell("TB032", maker);
   TypeCell("TB033", model);
   nextLine();
   EXPECT_TRUE(dialogs_->Shown().empty());
   EXPECT_EQ(Lines().RecNo(), 3);
   EXPECT_EQ(dialogs_->PendingAnswers(), 0u);
+
+  // Saved, the database holds what was posted and nothing of what was refused.
+  ASSERT_TRUE(dm_->SaveData(&Items()));
+  auto stored = [&](const std::string& date) {
+    return Text("SELECT TB032 || '/' || TB033 FROM MRPTB WHERE TB002 = ?1 AND TB003 = ?2",
+                {item, date});
+  };
+  EXPECT_EQ(stored(first), "/");
+  EXPECT_EQ(stored(second), maker + "/" + model);
+}
+
+TEST_F(PlanDataTest, TheInheritedLineChecksRunBeforeTheApprovedModel) {
+  ASSERT_TRUE(GotoItem(FirstItemWhere("SELECT TA002 FROM MRPTA ORDER BY TA002")));
+  Lines().First();
+  TypeCell("TB032", "S001");
+  TypeCell("TB033", "NO-SUCH-MODEL");
+  // A line the window's required-field check refuses is refused silently, before its model
+  // is looked for.
+  window_->requiredPasses = false;
+  user_.MoveRows(*window_->gdBody1, 1);
+  EXPECT_TRUE(dialogs_->Shown().empty());
+  EXPECT_EQ(window_->requiredChecks, 1);
+  EXPECT_EQ(Lines().State(), db::TDataSetState::Edit);
+  window_->requiredPasses = true;
+  dialogs_->AnswerMessage(vcl::mrOk);
+  user_.MoveRows(*window_->gdBody1, 1);
+  EXPECT_EQ(LastMessage(), "此品号没有该制造商的有效认可型号! ");
+  EXPECT_EQ(window_->requiredChecks, 2);
+  EXPECT_EQ(Items().ChangeCount(), 0);
 }
 
 // ---- The purchase price --------------------------------------------------------------------
