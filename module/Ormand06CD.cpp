@@ -1,5 +1,6 @@
 #include "module/Ormand06CD.h"
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
