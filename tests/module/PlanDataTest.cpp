@@ -233,9 +233,11 @@ TEST_F(PlanDataTest, BothDatasetsShowTheirFieldsInOrderWithLabelsWidthsAndFlags)
       EXPECT_EQ(field->FieldName(), e.name);
       EXPECT_EQ(field->Name(), dataSet.Name() + e.name);
       EXPECT_EQ(field->DataType(), e.type);
-      if (e.size) EXPECT_EQ(field->Size(), e.size);
-      // The lines' audit labels are the data module's own; the items keep the field names.
-      if (*e.label) EXPECT_EQ(field->DisplayLabel(), e.label);
+      EXPECT_EQ(field->Size(), e.size);
+      // The lines' audit labels come from the master-detail layer; the items keep the names.
+      if (*e.label) {
+        EXPECT_EQ(field->DisplayLabel(), e.label);
+      }
       EXPECT_EQ(field->DisplayWidth(), e.width);
       EXPECT_EQ(field->ReadOnly(), e.readOnly);
       EXPECT_EQ(field->Visible(), e.visible);
