@@ -273,8 +273,8 @@ void TdmSingle::SaveKeyValues() {
 bool TdmSingle::KeyCondition(std::string& where) {
   where.clear();
   if (cdsMain->State() != db::TDataSetState::Browse) return false;
-  const bool numbering =
-      Form().FormEditMode() == 2 && AutoKey;  // the server has just numbered the record
+  // While adding with the automatic key, the record's number is the one the server assigned.
+  const bool numbering = Form().FormEditMode() == 2 && AutoKey;
   for (const std::string& name : KeyNames(MasterKeys)) {
     db::TField* field = cdsMain->FindField(name);
     if (!field) continue;
@@ -331,15 +331,18 @@ bool TdmSingle::ApplyTitleSort(db::TClientDataSet* dataSet, db::TField*& sortFie
 void TdmSingle::SortByField(const std::string& fieldName) {
   if (!Form().FormTitleSortEnabled() || !cdsMain->Active()) return;
   if (!ApplyTitleSort(cdsMain, SortField, DefaultIndexFields, fieldName)) return;
+  bool disabled = false;
   try {
     // The grid follows a changed number of rows once the cursor has moved.
     TDataEventsSuspension quiet(dsMain);
     cdsMain->DisableControls();
+    disabled = true;
     cdsMain->Next();
     cdsMain->Prior();
+    disabled = false;
     cdsMain->EnableControls();
   } catch (const std::exception& e) {
-    cdsMain->EnableControls();
+    if (disabled) cdsMain->EnableControls();
     WriteAlert(Brokers ? Brokers->ProgramID : "", std::string("Single-763:") + e.what(), "D");
   }
 }

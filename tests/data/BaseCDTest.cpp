@@ -15,6 +15,7 @@
 #include "services/appserver/DemoData.h"
 #include "services/appserver/ServerObject.h"
 #include "services/workcenter/WorkManager.h"
+#include "tests/data/DemoModuleFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -92,30 +93,9 @@ class TdmPlan : public TdmBase {
 };
 
 // The demo installation with its server in this process and the work manager's services.
-class BaseDataModuleTest : public ::testing::Test {
+class BaseDataModuleTest : public datatest::DemoModuleTest<TPlanWindow, TdmPlan> {
  protected:
-  void SetUp() override {
-    appserver::RegisterInstalledServerClass();
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
-    window_ = vcl::Create<TPlanWindow>(nullptr);
-    brokers_ = new TBrokers(window_);
-    brokers_->ProgramID = "ORMANDX06";
-    brokers_->UserID = "planner";
-    brokers_->CompanyID = "DEMO";
-    brokers_->DataBase = "ORMDEMO";
-    // The work manager signs the installation's user in and hands out its services.
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
-    ASSERT_TRUE(brokers_->CreateComObjects());
-    dm_ = vcl::Create<TdmPlan>(window_);
-    dm_->Brokers = brokers_;
-  }
-  void TearDown() override {
-    window_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
-  }
+  BaseDataModuleTest() : DemoModuleTest("basecd", 30, 2) {}
 
   void Connect() {
     ASSERT_TRUE(dm_->ConnectServer());
@@ -124,14 +104,6 @@ class BaseDataModuleTest : public ::testing::Test {
     dm_->DateSeparator = "/";
     dm_->Today = "20240131";
   }
-
-  appserver::testing::ScratchInstallation demo_{"basecd", 30, 2};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  TPlanWindow* window_ = nullptr;
-  TBrokers* brokers_ = nullptr;
-  TdmPlan* dm_ = nullptr;
-  std::shared_ptr<workcenter::WorkManager> manager_;
 };
 
 TEST_F(BaseDataModuleTest, TheMasterOpensWithTheServersTableKeysAndPacketSize) {

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -16,13 +18,10 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 #include "platform/vcl/DBGrids.h"
-#include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/vcl/testing/UserDriver.h"
-#include "services/appserver/DemoData.h"
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
-#include "services/workcenter/WorkManager.h"
-#include "tests/services/appserver/AppServerFixture.h"
+#include "tests/data/DemoModuleFixture.h"
 
 namespace {
 
@@ -83,31 +82,36 @@ class TdmPlanDocument : public TdmDouble {
   int beforeBodyPosts = 0;
 };
 
-class DoubleDataModuleTest : public ::testing::Test {
+// The installation's application server, counting the calls it gets by name.
+class TCountingServer : public core::Dispatch {
+ public:
+  TCountingServer(std::shared_ptr<core::Dispatch> server, std::map<std::string, int>& calls)
+      : server_(std::move(server)), calls_(calls) {}
+  Variant Invoke(std::string_view name, core::InvokeKind kind, core::Params& params) override {
+    ++calls_[std::string(name)];
+    return server_->Invoke(name, kind, params);
+  }
+
+ private:
+  std::shared_ptr<core::Dispatch> server_;
+  std::map<std::string, int>& calls_;
+};
+
+class DoubleDataModuleTest : public datatest::DemoModuleTest<TDocumentWindow, TdmPlanDocument> {
  protected:
+  DoubleDataModuleTest() : DemoModuleTest("doublecd", 8, 4) {}
+
   void SetUp() override {
-    appserver::RegisterInstalledServerClass();
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
-    window_ = vcl::Create<TDocumentWindow>(nullptr);
-    brokers_ = new TBrokers(window_);
-    brokers_->ProgramID = "ORMANDX06";
-    brokers_->UserID = "planner";
-    brokers_->CompanyID = "DEMO";
-    brokers_->DataBase = "ORMDEMO";
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
-    ASSERT_TRUE(brokers_->CreateComObjects());
-    dm_ = vcl::Create<TdmPlanDocument>(window_);
-    dm_->Brokers = brokers_;
+    DemoModuleTest::SetUp();
+    if (HasFatalFailure()) return;
+    core::RegisterOleClass(kAppServerClassName, [this] {
+      return std::make_shared<TCountingServer>(
+          std::make_shared<appserver::AppServerObject>(appserver::ServerConfigFromInstallation()),
+          serverCalls_);
+    });
     ASSERT_TRUE(dm_->ConnectServer());
     brokers_->UserGroup = brokers_->ServerData().Values("USER_GROUP");
     dm_->Today = "20240131";
-  }
-  void TearDown() override {
-    window_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
   }
 
   db::TClientDataSet& Head() { return *dm_->cdsMain; }
@@ -208,13 +212,7 @@ class DoubleDataModuleTest : public ::testing::Test {
     if (position.IsSet()) Lines().GotoBookmark(position);
   }
 
-  appserver::testing::ScratchInstallation demo_{"doublecd", 8, 4};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  TDocumentWindow* window_ = nullptr;
-  TBrokers* brokers_ = nullptr;
-  TdmPlanDocument* dm_ = nullptr;
-  std::shared_ptr<workcenter::WorkManager> manager_;
+  std::map<std::string, int> serverCalls_;
 };
 
 // ---- Opening --------------------------------------------------------------------------------
@@ -290,6 +288,7 @@ TEST_F(DoubleDataModuleTest, ANewDocumentTypedInTheGridIsSavedWithTheHeadKeysInE
   // The head is still new: the first line shows tildes where the head keys will go, and the
   // first line number zero-filled to the field's eight characters.
   user.Focus(*window_->gdBody1);
+  ASSERT_TRUE(user.SelectColumn(*window_->gdBody1, "TB025"));
   user.PressKey(vcl::VK_INSERT);
   ASSERT_EQ(Lines().State(), db::TDataSetState::Insert);
   EXPECT_EQ(Text(Lines(), "TB001"), kTildes10);
@@ -309,14 +308,21 @@ TEST_F(DoubleDataModuleTest, ANewDocumentTypedInTheGridIsSavedWithTheHeadKeysInE
   typeLine("W02", "S002");
   typeLine("W03", "S003");
   user.PressKey(vcl::VK_UP);  // leaving the untouched new line drops it
+  // The user corrects the second line's supplier before saving.
+  user.PressKey(vcl::VK_UP);
+  ASSERT_TRUE(user.TypeIntoCell(*window_->gdBody1, "TB025", "S009"));
+  user.PressKey(vcl::VK_UP);
+  EXPECT_EQ(Text(Lines(), "FLAG"), "-1");  // still a new line: not stamped as changed
   EXPECT_EQ(Column(Lines(), "TB003"),
             (std::vector<std::string>{"00000001", "00000002", "00000003"}));
   EXPECT_EQ(Column(Lines(), "TB001"), std::vector<std::string>(3, kTildes10));
   EXPECT_EQ(Head().State(), db::TDataSetState::Insert);
-  EXPECT_EQ(dm_->beforeBodyPosts, 3);
+  EXPECT_EQ(dm_->beforeBodyPosts, 4);  // three new lines and the correction
   EXPECT_GE(window_->requiredChecks, 3);
 
+  serverCalls_.clear();
   ASSERT_TRUE(SaveDocument());
+  EXPECT_EQ(serverCalls_, (std::map<std::string, int>{{"AS_ApplyUpdates", 1}}));
   EXPECT_EQ(Head().ChangeCount(), 0);
   EXPECT_EQ(Column(Lines(), "TB001"), std::vector<std::string>(3, "B2501"));
   EXPECT_EQ(Column(Lines(), "FLAG"), std::vector<std::string>(3, "1"));
@@ -331,7 +337,7 @@ TEST_F(DoubleDataModuleTest, ANewDocumentTypedInTheGridIsSavedWithTheHeadKeysInE
   const std::string audit = " 1 planner DEMO " + brokers_->UserGroup + " 20240131";
   EXPECT_EQ(StoredLines("B2501", "NEW-ITEM",
                         "TB021, TB025, FLAG, CREATOR, COMPANY, USR_GROUP, CREATE_DATE"),
-            (std::vector<std::string>{"00000001 W01 S001" + audit, "00000002 W02 S002" + audit,
+            (std::vector<std::string>{"00000001 W01 S001" + audit, "00000002 W02 S009" + audit,
                                       "00000003 W03 S003" + audit}));
   EXPECT_EQ(dialogs_->PendingAnswers(), 0u);
 }
@@ -452,6 +458,10 @@ TEST_F(DoubleDataModuleTest, LineNumbersFollowTheLargestNumberInTheCopyOfTheLine
     Lines().Append();
     EXPECT_EQ(Text(Lines(), "TB003"), c.next) << c.name;
     Lines().Cancel();
+    // Counted over the lines themselves, row by row, the number is the same.
+    std::string counted;
+    dm_->GetNextLineNo(&Lines(), "TB003", counted);
+    EXPECT_EQ(counted, c.next) << c.name;
     Head().Cancel();
   }
 }
@@ -540,6 +550,8 @@ TEST_F(DoubleDataModuleTest, HeadKeysGoIntoTheLinesInCounterOrderAndAFailingLine
 TEST_F(DoubleDataModuleTest, ALineTheServerRefusesIsShownAndLoggedAndNothingIsSaved) {
   const std::string batch = Text(Head(), "TA001"), item = Text(Head(), "TA002");
   const std::vector<std::string> before = StoredLines(batch, item, "TB021, FLAG");
+  const auto headBefore =
+      Stored("SELECT FLAG, MODI_DATE FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item});
   const std::string taken = Column(Lines(), "TB003").front();
   EditDocument();
   Lines().First();
@@ -567,6 +579,9 @@ TEST_F(DoubleDataModuleTest, ALineTheServerRefusesIsShownAndLoggedAndNothingIsSa
   EXPECT_NE(log.find("PreviousError :0"), std::string::npos) << log;
   // Nothing of the document reached the database; the changes are still there to correct.
   EXPECT_EQ(StoredLines(batch, item, "TB021, FLAG"), before);
+  EXPECT_EQ(
+      Stored("SELECT FLAG, MODI_DATE FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item}),
+      headBefore);
   EXPECT_GT(Head().ChangeCount(), 0);
 }
 
@@ -633,10 +648,9 @@ TEST_F(DoubleDataModuleTest, TheCopyOfTheLinesFollowsEveryPostAndDelete) {
 
 TEST_F(DoubleDataModuleTest, AFailingCopyOfTheLinesStopsTheLinePost) {
   EditDocument();
-  dm_->BodyClone->Close();
-  dm_->BodyClone->FieldDefs().Clear();
-  dm_->BodyClone->FieldDefs().Add("TB022", db::TFieldType::String, 1);
-  dm_->BodyClone->CreateDataSet();
+  // The copy cannot take the line's quantity.
+  dm_->BodyClone->FieldByName("TB022")->OnValidate =
+      db::TFieldNotifyEvent::Handler([](db::TField*) { throw core::Exception("no room"); });
   Lines().Edit();
   Lines().FieldByName("TB022")->SetAsFloat(12345.5);
   try {

@@ -23,6 +23,7 @@
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
 #include "services/workcenter/WorkManager.h"
+#include "tests/data/DemoModuleFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -47,7 +48,10 @@ class TSingleWindow : public vcl::TForm, public TFormServices {
           if (titleClick) titleClick(field);
         });
   }
-  bool CheckRequired(db::TDataSet*) override { return requiredPasses; }
+  bool CheckRequired(db::TDataSet*) override {
+    ++requiredChecks;
+    return requiredPasses;
+  }
   uint8_t FormEditMode() const override { return editMode; }
   std::string FormAssignedNumber() const override { return assignedNumber; }
   bool FormTitleSortEnabled() const override { return titleSort; }
@@ -59,6 +63,7 @@ class TSingleWindow : public vcl::TForm, public TFormServices {
   uint8_t editMode = 0;
   std::string assignedNumber;
   bool titleSort = true, requiredPasses = true;
+  int requiredChecks = 0;
 };
 
 // The plan item provider as a single-table module: the items with their lines nested, the
@@ -86,32 +91,17 @@ class TdmItems : public TdmSingle {
   db::TClientDataSet* cdsBody1 = nullptr;
 };
 
-class SingleDataModuleTest : public ::testing::Test {
+class SingleDataModuleTest : public datatest::DemoModuleTest<TSingleWindow, TdmItems> {
  protected:
+  SingleDataModuleTest() : DemoModuleTest("singlecd", 45, 2) {}
+
   void SetUp() override {
-    appserver::RegisterInstalledServerClass();
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
-    window_ = vcl::Create<TSingleWindow>(nullptr);
-    brokers_ = new TBrokers(window_);
-    brokers_->ProgramID = "ORMANDX06";
-    brokers_->UserID = "planner";
-    brokers_->CompanyID = "DEMO";
-    brokers_->DataBase = "ORMDEMO";
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
-    ASSERT_TRUE(brokers_->CreateComObjects());
-    dm_ = vcl::Create<TdmItems>(window_);
-    dm_->Brokers = brokers_;
+    DemoModuleTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(dm_->ConnectServer());
     brokers_->UserGroup = brokers_->ServerData().Values("USER_GROUP");
     dm_->Today = "20240131";
     window_->titleClick = [this](const std::string& field) { dm_->SortByField(field); };
-  }
-  void TearDown() override {
-    window_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
   }
 
   db::TClientDataSet& Items() { return *dm_->cdsMain; }
@@ -162,14 +152,6 @@ class SingleDataModuleTest : public ::testing::Test {
       }
     return text;
   }
-
-  appserver::testing::ScratchInstallation demo_{"singlecd", 45, 2};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  TSingleWindow* window_ = nullptr;
-  TBrokers* brokers_ = nullptr;
-  TdmItems* dm_ = nullptr;
-  std::shared_ptr<workcenter::WorkManager> manager_;
 };
 
 // ---- Saving --------------------------------------------------------------------------------
@@ -224,6 +206,8 @@ TEST_F(SingleDataModuleTest, AnEditedItemStillBeingEditedIsPostedAndSaved) {
   Lines().FieldByName("TB022")->SetAsFloat(123.5);
 
   ASSERT_TRUE(dm_->SaveData(dm_->cdsMain));
+  // Posted once with its check; making the counters final runs no check again.
+  EXPECT_EQ(window_->requiredChecks, 1);
   EXPECT_EQ(Items().State(), db::TDataSetState::Browse);
   EXPECT_EQ(Items().ChangeCount(), 0);
   EXPECT_EQ(StoredItem("TA006", batch, item), "改过的说明");
