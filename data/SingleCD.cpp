@@ -5,6 +5,7 @@
 #include "common/AlertLog.h"
 #include "controls/ControlUtils.h"
 #include "data/DataSetUtils.h"
+#include "data/OleExcel.h"
 #include "localisation/CodeConverter.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
@@ -67,6 +68,11 @@ bool IsPlainField(const db::TField* field) { return db::IsSortableType(field->Da
 TdmSingle::TdmSingle(core::TComponent* owner) : TdmBase(owner) {
   vcl::TDesigner d(this);
   d.Change(cdsMain).On("OnReconcileError", "cdsMainReconcileError");
+  d.Add(OLEExcel1, "OLEExcel1")
+      .Set("AutoCloseExcel", true)
+      .Set("ExceptRaise", true)
+      .Set("Visible", false)
+      .Set("ThousandSign", ",");
   d.Handler("cdsMainReconcileError", &TdmSingle::cdsMainReconcileError);
 }
 
@@ -91,12 +97,12 @@ void TdmSingle::ApplyDefaultValues() {
 
 void TdmSingle::GetAutoKeyField(std::string& name) { name = AutoKeyField; }
 
-bool TdmSingle::ExportToExcel(db::TDataSet*, core::TComponent*, bool) {
-  return false;  // provided by the spreadsheet export unit
+bool TdmSingle::ExportToExcel(db::TDataSet* dataSet, core::TComponent* owner, bool useDecimals) {
+  return ExportDataSetToExcel(*this, dataSet, owner, useDecimals);
 }
 
-bool TdmSingle::ExportToText(db::TDataSet*, core::TComponent*, bool) {
-  return false;  // provided by the spreadsheet export unit
+bool TdmSingle::ExportToText(db::TDataSet* dataSet, core::TComponent* owner, bool flag) {
+  return ExportDataSetToText(*this, dataSet, owner, flag);
 }
 
 void TdmSingle::FetchAll(db::TDataSet* dataSet) {

@@ -12,6 +12,8 @@
 #include "platform/db/ClientDataSet.h"
 #include "platform/vcl/Classes.h"
 
+class TOLEExcel;
+
 class TdmSingle : public TdmBase {
   ORM_CLASS_NO_PROPERTIES(TdmSingle, TdmBase)
  public:
@@ -29,6 +31,8 @@ class TdmSingle : public TdmBase {
   core::Variant DefaultValues;
   // The index field names a cleared title sort gives back to cdsMain.
   std::string DefaultIndexFields;
+  // The spreadsheet program both exports drive.
+  TOLEExcel* OLEExcel1 = nullptr;
 
   // Virtual operations, in slot order after those of the base data module.
   // A change switches the automatic key on or off; on, the last master key field becomes

@@ -16,36 +16,49 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     text.replace(at, from.size(), to);
 }
 
-int Index(const core::Variant& v, const char* what) {
+// Rows and columns within the file format's sheet: 1,048,576 rows of 16,384 columns.
+int Index(const core::Variant& v, const char* what, int most) {
   int value = v.AsInteger();
-  if (value < 1) throw core::EOleException(std::string("The ") + what + " must be 1 or more");
+  if (value < 1 || value > most)
+    throw core::EOleException(std::string("The ") + what + " must be from 1 to " +
+                              std::to_string(most));
   return value;
 }
 
-// One cell of a sheet: its value (the default property), its number format and Select.
-class RangeObject : public core::DispatchObject {
+// One cell of a sheet: its value (the default property), its number format and Select. The
+// export asks for one such object per cell written, so it answers by name without registering
+// its members.
+class RangeObject : public core::Dispatch {
  public:
   RangeObject(std::shared_ptr<WorkbookData> book, int sheet, int row, int column)
-      : book_(std::move(book)), sheet_(sheet), cell_(row, column) {
-    AddProperty(
-        "Value", [this](core::Params&) { return Cell().value; },
-        [this](const core::Variant& v) { Cell().value = v; });
-    AddProperty(
-        "NumberFormatLocal", [this](core::Params&) { return core::Variant(Cell().numberFormat); },
-        [this](const core::Variant& v) { Cell().numberFormat = core::VarToStr(v); });
-    AddProperty(
-        "NumberFormat",
-        [this](core::Params&) { return core::Variant(FileNumberFormat(Cell().numberFormat)); },
-        [this](const core::Variant& v) { Cell().numberFormat = core::VarToStr(v); });
-    AddMethod("Select", [this](core::Params&) {
+      : book_(std::move(book)), sheet_(sheet), cell_(row, column) {}
+
+  core::Variant Invoke(std::string_view name, core::InvokeKind kind,
+                       core::Params& params) override {
+    const bool put = kind == core::InvokeKind::PropertyPut;
+    if (core::SameText(name, "Select") && !put) {
       Sheet().selected = cell_;
       return core::Variant(true);
-    });
+    }
+    if (core::SameText(name, "Value")) {
+      if (!put) return Cell().value;
+      Cell().value = params[0];
+      return {};
+    }
+    if (core::SameText(name, "NumberFormatLocal") || core::SameText(name, "NumberFormat")) {
+      if (put) {
+        Cell().numberFormat = core::VarToStr(params[0]);
+        return {};
+      }
+      const std::string& local = Cell().numberFormat;
+      return core::Variant(core::SameText(name, "NumberFormat") ? FileNumberFormat(local) : local);
+    }
+    core::RaiseUnknownMember(name);
   }
 
  private:
   SheetData& Sheet() { return book_->sheets.at(static_cast<size_t>(sheet_)); }
-  SheetCell& Cell() { return Sheet().cells[cell_]; }
+  SheetCell& Cell() { return Sheet().At(cell_.first, cell_.second); }
   std::shared_ptr<WorkbookData> book_;
   int sheet_;
   std::pair<int, int> cell_;
@@ -64,9 +77,9 @@ class WorksheetObject : public core::DispatchObject {
   core::Variant Invoke(std::string_view name, core::InvokeKind kind,
                        core::Params& params) override {
     if (!core::SameText(name, "Cells")) return DispatchObject::Invoke(name, kind, params);
-    int row = Index(params[0], "row"), column = Index(params[1], "column");
+    int row = Index(params[0], "row", 1048576), column = Index(params[1], "column", 16384);
     if (kind == core::InvokeKind::PropertyPut) {
-      Sheet().cells[{row, column}].value = params[2];
+      Sheet().At(row, column).value = params[2];
       return {};
     }
     return core::Variant(std::make_shared<RangeObject>(book_, sheet_, row, column));
@@ -104,6 +117,13 @@ class WorkbookObject : public core::DispatchObject {
 
 }  // namespace
 
+SheetCell& SheetData::At(int row, int column) {
+  if (rows.size() < static_cast<size_t>(row)) rows.resize(static_cast<size_t>(row));
+  std::vector<SheetCell>& cells = rows[static_cast<size_t>(row - 1)];
+  if (cells.size() < static_cast<size_t>(column)) cells.resize(static_cast<size_t>(column));
+  return cells[static_cast<size_t>(column - 1)];
+}
+
 std::string FileNumberFormat(const std::string& localFormat) {
   std::string format = localFormat;
   for (auto [local, file] : {std::pair{"[红色]", "[Red]"}, std::pair{"[黑色]", "[Black]"},
@@ -132,20 +152,24 @@ void WriteXlsx(const WorkbookData& book, const std::string& nativePath) {
       workbook_close(workbook);
       throw core::EOleException("The sheet name " + sheet.name + " cannot be used");
     }
-    for (const auto& [at, cell] : sheet.cells) {
-      lxw_row_t row = static_cast<lxw_row_t>(at.first - 1);
-      lxw_col_t col = static_cast<lxw_col_t>(at.second - 1);
-      const core::Variant& v = cell.value;
-      if (v.IsEmptyOrNull()) {
-        if (!cell.numberFormat.empty())
-          worksheet_write_blank(ws, row, col, format(cell.numberFormat));
-      } else if (v.Type() == core::VarType::Boolean) {
-        worksheet_write_boolean(ws, row, col, v.AsBoolean(), format(cell.numberFormat));
-      } else if (v.IsNumeric() && cell.numberFormat != "@") {
-        worksheet_write_number(ws, row, col, v.AsDouble(), format(cell.numberFormat));
-      } else {
-        // A text cell keeps the text as typed, numbers in a text-formatted cell too.
-        worksheet_write_string(ws, row, col, core::VarToStr(v).c_str(), format(cell.numberFormat));
+    for (size_t r = 0; r < sheet.rows.size(); ++r) {
+      for (size_t c = 0; c < sheet.rows[r].size(); ++c) {
+        const SheetCell& cell = sheet.rows[r][c];
+        lxw_row_t row = static_cast<lxw_row_t>(r);
+        lxw_col_t col = static_cast<lxw_col_t>(c);
+        const core::Variant& v = cell.value;
+        if (v.IsEmptyOrNull()) {
+          if (!cell.numberFormat.empty())
+            worksheet_write_blank(ws, row, col, format(cell.numberFormat));
+        } else if (v.Type() == core::VarType::Boolean) {
+          worksheet_write_boolean(ws, row, col, v.AsBoolean(), format(cell.numberFormat));
+        } else if (v.IsNumeric() && cell.numberFormat != "@") {
+          worksheet_write_number(ws, row, col, v.AsDouble(), format(cell.numberFormat));
+        } else {
+          // A text cell keeps the text as typed, numbers in a text-formatted cell too.
+          worksheet_write_string(ws, row, col, core::VarToStr(v).c_str(),
+                                 format(cell.numberFormat));
+        }
       }
     }
     worksheet_set_selection(ws, static_cast<lxw_row_t>(sheet.selected.first - 1),

@@ -28,8 +28,11 @@ struct SheetCell {
 
 struct SheetData {
   std::string name;
-  std::map<std::pair<int, int>, SheetCell> cells;  // (row, column), both from 1
+  // rows[row - 1][column - 1]; a cell never written holds no value and no format.
+  std::vector<std::vector<SheetCell>> rows;
   std::pair<int, int> selected{1, 1};
+  // The cell at (row, column), both from 1; the sheet grows to hold it.
+  SheetCell& At(int row, int column);
 };
 
 struct WorkbookData {

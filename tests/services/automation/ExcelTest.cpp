@@ -116,6 +116,10 @@ TEST_F(ExcelTest, OpenRemembersATextFileAndFailuresRaise) {
   auto book = books->Call("Add").AsDispatch();
   EXPECT_THROW(book->Call("SaveAs", {folder + "/no/such/folder/book.xls"}), core::EOleException);
   EXPECT_THROW(Cell(*book->Get("ActiveSheet").AsDispatch(), 0, 1), core::EOleException);
+  // Beyond the file format's sheet: refused before the sheet grows to hold it.
+  EXPECT_THROW(SetCell(*book->Get("ActiveSheet").AsDispatch(), 1048577, 1, "x"),
+               core::EOleException);
+  EXPECT_THROW(Cell(*book->Get("ActiveSheet").AsDispatch(), 1, 16385), core::EOleException);
 }
 
 }  // namespace
