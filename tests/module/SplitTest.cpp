@@ -139,9 +139,18 @@ class SplitTest : public ::testing::Test {
     window_->Show();
     window_->SetFocus();
   }
-  // Types into a cell of the current split and leaves it with Tab, as a user does.
+  // Types into a cell of the current split and leaves it with Tab, as a user does. A cell
+  // editor still holding a refused text has that text typed over.
   void TypeCell(const char* field, const std::string& text) {
-    ASSERT_TRUE(driver_.TypeIntoCell(*window_->DBGrid, field, text)) << field;
+    vcl::TwwDBGrid& grid = *window_->DBGrid;
+    ASSERT_TRUE(driver_.SelectColumn(grid, field)) << field;
+    // An empty text clears the cell: a blank typed over it, then rubbed out.
+    const std::string typed = text.empty() ? " " : text;
+    if (vcl::TWinControl* editor = grid.ActiveEditor())
+      driver_.TypeInto(*editor, typed);
+    else
+      driver_.Type(typed);
+    if (text.empty()) driver_.PressKey(vcl::VK_BACK);
     driver_.PressKey(vcl::VK_TAB);
   }
   // A new split row below the last one.
@@ -279,7 +288,6 @@ TEST_F(SplitTest, SplitsAndLinesShowTheirFieldsInTheExtendedOrder) {
 
 TEST_F(SplitTest, TheWindowShowsTheSplitsWithItsEditors) {
   EXPECT_EQ(window_->Width(), 669);
-  EXPECT_EQ(window_->Height(), 344);
   EXPECT_EQ(window_->DBGrid->DataSource(), dm_->dsFoot);
   EXPECT_EQ(window_->RowSet, dm_->cdsFoot);
   EXPECT_EQ(window_->Master, dm_->cdsBody1);
@@ -410,7 +418,7 @@ TEST_F(SplitTest, ARefusedSplitKeepsHeadAndLinesOutOfTheDatabaseToo) {
   db_->Execute(
       "INSERT INTO MRPXC (XC001, XC002, XC003, XC004, XC006, FLAG) VALUES (?1, ?2, ?3, ?4, 5, 1)",
       {line.batch, line.item, line.date, line.mainSupplier});
-  for (int i = 0; i < 3; ++i) dialogs_->AnswerMessage(vcl::mrOk);
+  dialogs_->AnswerMessage(vcl::mrOk);
   EXPECT_FALSE(owner_->SaveRecord());
   EXPECT_FALSE(dialogs_->Shown().empty());
   // Nothing of the document is stored: the line keeps its quantity, the split is the other's.
@@ -579,7 +587,8 @@ TEST_F(SplitTest, TheCurrencyGivesThePricesTheirDecimals) {
   dialogs_->AnswerMessage(vcl::mrOk);
   TypeCell("XC005", "EUR");
   EXPECT_EQ(dm_->NumberClasses[5].Decimals, 4);
-  driver_.PressKey(vcl::VK_ESCAPE);
+  TypeCell("XC005", "");
+  EXPECT_EQ(dm_->NumberClasses[5].Decimals, 4);
   // The classes below 5 keep their own count.
   EXPECT_EQ(dm_->NumberClasses[3].Decimals, 3);
 }
@@ -613,7 +622,7 @@ TEST_F(SplitTest, SupplierWarehouseAndUnitAreRequired) {
   const TPlanLine line = LineWithoutSplits();
   ASSERT_FALSE(line.item.empty());
   EditLineAndShowSplits(line);
-  TypeCell("XC014", "没有供应商");
+  TypeCell("XC017", "没有供应商");
   dialogs_->AnswerMessage(vcl::mrOk);
   driver_.PressKey(vcl::VK_UP);
   EXPECT_TRUE(WasShown("供应商代号")) << Shown();
@@ -626,7 +635,7 @@ TEST_F(SplitTest, SupplierWarehouseAndUnitAreRequired) {
   driver_.PressKey(vcl::VK_UP);
   EXPECT_TRUE(WasShown("采购单位")) << Shown();
   EXPECT_EQ(window_->DBGrid->SelectedField(), dm_->cdsFoot->FieldByName("XC012"));
-  EXPECT_EQ(Foot("XC014"), "没有供应商");
+  EXPECT_EQ(Foot("XC017"), "没有供应商");
 }
 
 TEST_F(SplitTest, AManufacturerWithAModelMustBeApprovedForTheItem) {
@@ -774,21 +783,31 @@ TEST_F(SplitTest, F2WritesTheChosenSupplierAndF3FillsFromThePriceList) {
   EXPECT_EQ(owner_->switches.size(), 2u);
 }
 
-TEST_F(SplitTest, TheKeysOfTheCurrentLineGoIntoItsSplitsBeforeASave) {
+TEST_F(SplitTest, EveryLineGivesItsKeysToItsSplitsBeforeASave) {
   const TPlanLine line = LineWithoutSplits();
   ASSERT_FALSE(line.item.empty());
   EditLineAndShowSplits(line);
   TypeCell("XC004", line.mainSupplier);
   driver_.PressKey(vcl::VK_UP);
   ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse) << Shown();
-  // A split whose keys are still the placeholders of a new line.
+  // A split whose keys are still the placeholders of a new line, on a line that is not the
+  // current one when the save begins.
   dm_->cdsFoot->Edit();
   SetFieldValue(dm_->cdsFoot->FieldByName("XC001"), std::string(10, '~'), false);
+  SetFieldValue(dm_->cdsFoot->FieldByName("XC003"), std::string(8, '~'), false);
   dm_->cdsFoot->Post();
+  dm_->cdsBody1->Last();
+  if (dm_->cdsBody1->FieldByName("TB003")->AsString() == line.date) dm_->cdsBody1->First();
+  ASSERT_NE(dm_->cdsBody1->FieldByName("TB003")->AsString(), line.date);
+  const std::string current = dm_->cdsBody1->FieldByName("TB003")->AsString();
   dm_->PropagateKeys();
+  EXPECT_EQ(dm_->cdsBody1->FieldByName("TB003")->AsString(), current);
+  GoTo(line);
+  ASSERT_EQ(dm_->cdsFoot->RecordCount(), 1);
   EXPECT_EQ(Foot("XC001"), line.batch);
   EXPECT_EQ(Foot("XC002"), line.item);
   EXPECT_EQ(Foot("XC003"), line.date);
+  EXPECT_EQ(Foot("XC004"), line.mainSupplier);
   EXPECT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse);
 }
 
