@@ -11,62 +11,17 @@
 #include <vector>
 
 #include "controls/ControlUtils.h"
-#include "forms/BaseCF.h"
-#include "module/Ormandx06FF.h"
 #include "platform/core/Exceptions.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/vcl/testing/UserDriver.h"
-#include "platform/win/System.h"
-#include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
 #include "services/workcenter/LookupWindow.h"
-#include "services/workcenter/WorkManager.h"
+#include "tests/module/SplitSession.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
 
 using core::Variant;
-
-// The plan window as far as the split window and its data module ask it: the extended data
-// module with the number classes of the extended screen, the supplier-check switch, and a
-// save that gives the keys to lines and splits and sends the document in one delta.
-class TSplitPlanWindow : public TfrmBase, public TSplitOwner {
-  ORM_CLASS_NO_PROPERTIES(TSplitPlanWindow, TfrmBase)
- public:
-  explicit TSplitPlanWindow(core::TComponent* owner) : TfrmBase(owner) {
-    vcl::TDesigner d(this);
-    d.Self().Set("Caption", "MRP计划维护").Set("ClientWidth", 800).Set("ClientHeight", 500);
-  }
-  vcl::TDataModuleClass DataModuleClass() const override {
-    return vcl::TDataModuleClass::Of<TdmOrmandx06>();
-  }
-  void FormCreate(core::TObject* sender) override {
-    DataModule = dynamic_cast<TdmRadical*>(DataModuleClass().Create(this));
-    TdmOrmandx06* dm = Module();
-    dm->NumberClasses[3].Fields = "cdsBody1:TB022;CdsFoot:XC006";
-    dm->NumberClasses[4].Fields = "CdsFoot:XC010";
-    dm->NumberClasses[5].Fields = "CdsFoot:XC007";
-    TfrmBase::FormCreate(sender);
-  }
-  bool SaveRecord() override {
-    TdmOrmandx06* dm = Module();
-    if (IsEditing(dm->cdsBody1)) dm->cdsBody1->Post();
-    dm->PropagateKeys();
-    return dm->SaveData(dm->cdsMain);
-  }
-  bool FormSupplierCheckOn() const override { return supplierCheckOn; }
-  void SetSupplierCheckOn(bool on) override {
-    supplierCheckOn = on;
-    switches.push_back(on);
-  }
-  TdmOrmandx06* Module() const { return static_cast<TdmOrmandx06*>(DataModule); }
-  static bool IsEditing(const db::TDataSet* d) {
-    return d->State() == db::TDataSetState::Edit || d->State() == db::TDataSetState::Insert;
-  }
-
-  bool supplierCheckOn = true;
-  std::vector<bool> switches;
-};
 
 // A plan line of the demo plan and what the database says about its item.
 struct TPlanLine {
@@ -76,26 +31,13 @@ struct TPlanLine {
 class SplitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    appserver::RegisterInstalledServerClass();
-    win::SetModuleFileName("/opt/app/Ormandx06C.so");
     dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
     db_ = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    owner_ = vcl::Create<TSplitPlanWindow>(nullptr);
-    owner_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
-    ASSERT_TRUE(owner_->Start(core::VarArrayOf({"planner", "DEMO", "ORMDEMO", int32_t(0), ""})));
-    owner_->Brokers->SetSysValue("SYS055", "1");  // supplier codes are taken as typed
-    owner_->Show();
-    dm_ = owner_->Module();
+    session_ = std::make_unique<splittest::TSplitSession>(demo_.files);
+    owner_ = session_->owner;
+    dm_ = session_->dm;
+    window_ = session_->window;
     ASSERT_TRUE(dm_->cdsFoot->Active());
-    window_ = vcl::Create<TfrmOrmandx06FF>(owner_);
-  }
-  void TearDown() override {
-    if (owner_) owner_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
-    win::SetModuleFileName("");
   }
 
   std::string Text(const std::string& sql, const std::vector<Variant>& params = {}) const {
@@ -199,8 +141,8 @@ class SplitTest : public ::testing::Test {
   vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
   vcl::testing::TUserDriver driver_{app_};
   std::unique_ptr<appserver::Database> db_;
-  std::shared_ptr<workcenter::WorkManager> manager_;
-  TSplitPlanWindow* owner_ = nullptr;
+  std::unique_ptr<splittest::TSplitSession> session_;
+  splittest::TSplitPlanWindow* owner_ = nullptr;
   TdmOrmandx06* dm_ = nullptr;
   TfrmOrmandx06FF* window_ = nullptr;
 };
