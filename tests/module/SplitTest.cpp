@@ -95,6 +95,12 @@ class SplitTest : public ::testing::Test {
     if (text.empty()) driver_.PressKey(vcl::VK_BACK);
     driver_.PressKey(vcl::VK_TAB);
   }
+  // The current split takes the supplier and is posted.
+  void PostSplitOf(const std::string& supplier) {
+    TypeCell("XC004", supplier);
+    driver_.PressKey(vcl::VK_UP);
+    ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse) << Shown();
+  }
   // A new split row below the last one.
   void NextRow() {
     driver_.PressKey(vcl::VK_DOWN);
@@ -541,9 +547,7 @@ TEST_F(SplitTest, ASecondSplitOfTheSameSupplierIsRefused) {
   const TPlanLine line = LineWithoutSplits();
   ASSERT_FALSE(line.item.empty());
   EditLineAndShowSplits(line);
-  TypeCell("XC004", line.mainSupplier);
-  driver_.PressKey(vcl::VK_UP);
-  ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse) << Shown();
+  ASSERT_NO_FATAL_FAILURE(PostSplitOf(line.mainSupplier));
   NextRow();
   TypeCell("XC004", line.mainSupplier);
   dialogs_->ClearShown();
@@ -729,9 +733,7 @@ TEST_F(SplitTest, EveryLineGivesItsKeysToItsSplitsBeforeASave) {
   const TPlanLine line = LineWithoutSplits();
   ASSERT_FALSE(line.item.empty());
   EditLineAndShowSplits(line);
-  TypeCell("XC004", line.mainSupplier);
-  driver_.PressKey(vcl::VK_UP);
-  ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse) << Shown();
+  ASSERT_NO_FATAL_FAILURE(PostSplitOf(line.mainSupplier));
   // A split whose keys are still the placeholders of a new line, on a line that is not the
   // current one when the save begins.
   dm_->cdsFoot->Edit();
