@@ -554,9 +554,17 @@ TEST_F(SplitTest, ASecondSplitOfTheSameSupplierIsRefused) {
   dialogs_->AnswerMessage(vcl::mrOk);
   driver_.PressKey(vcl::VK_UP);
   ASSERT_EQ(dialogs_->Shown().size(), 1u) << Shown();
-  EXPECT_NE(dialogs_->Shown()[0].text.find("供应商代号"), std::string::npos) << Shown();
+  EXPECT_NE(dialogs_->Shown()[0].text.find("[供应商代号]资料重复!"), std::string::npos) << Shown();
   EXPECT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Insert);
   EXPECT_EQ(dm_->cdsFoot->RecordCount(), 1);
+  // Nor can the window be closed over it: the line keeps its quantity.
+  const double quantity = dm_->cdsBody1->FieldByName("TB022")->AsFloat();
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.CloseWindow(*window_);
+  EXPECT_TRUE(window_->Visible());
+  EXPECT_EQ(dialogs_->Shown().size(), 2u) << Shown();
+  EXPECT_EQ(dm_->cdsBody1->FieldByName("TB022")->AsFloat(), quantity);
+  EXPECT_EQ(dm_->cdsBody1->State(), db::TDataSetState::Edit);
   // Another supplier is taken.
   TypeCell("XC004", line.otherSupplier);
   driver_.PressKey(vcl::VK_UP);
