@@ -22,7 +22,7 @@ class TfrmSimpleBody;
 
 // Days of purchase lead time for a quantity: the fixed time, plus the variable time for
 // every batch begun (a fraction below 1e-8 begins none); the fixed time alone for a batch
-// of (almost) 0. Quantities of 0 or less have no lead time of their own: 0.
+// of (almost) 0 and for a quantity of 0 or less.
 int PurchaseLeadTime(double fixedDays, double variableDays, double batch, double quantity);
 
 class TdmOrmandx06 : public TdmOrmand06 {
