@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -319,8 +320,16 @@ TEST_F(SplitTest, ALineSplitOverTwoSuppliersIsSavedAsShown) {
   EXPECT_EQ(dm_->cdsBody1->FieldByName("TB022")->AsFloat(), 450.0);
   EXPECT_EQ(dm_->cdsBody1->State(), db::TDataSetState::Browse);
 
-  // Head, line and both splits go to the server together and are stored as shown.
+  // Head, line and both splits go to the server in one call and are stored as shown.
+  const std::map<std::string, int> callsBefore = session_->server->calls;
   ASSERT_TRUE(owner_->SaveRecord()) << Shown();
+  std::map<std::string, int> saveCalls;
+  for (const auto& [name, count] : session_->server->calls) {
+    auto before = callsBefore.find(name);
+    const int made = count - (before == callsBefore.end() ? 0 : before->second);
+    if (made > 0) saveCalls[name] = made;
+  }
+  EXPECT_EQ(saveCalls, (std::map<std::string, int>{{"AS_ApplyUpdates", 1}}));
   EXPECT_EQ(dm_->cdsMain->ChangeCount(), 0);
   const std::vector<Variant> key = {line.batch, line.item, line.date};
   EXPECT_EQ(Number("SELECT TB022 FROM MRPTB WHERE TB001 = ?1 AND TB002 = ?2 AND TB003 = ?3", key),
