@@ -17,6 +17,7 @@
 #include "platform/vcl/testing/UserDriver.h"
 #include "services/appserver/SqliteDatabase.h"
 #include "services/workcenter/LookupWindow.h"
+#include "services/workcenter/PhrasePicker.h"
 #include "tests/module/SplitSession.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
@@ -746,6 +747,48 @@ TEST_F(SplitTest, F2WritesTheChosenSupplierAndF3FillsFromThePriceList) {
   ASSERT_TRUE(driver_.SelectColumn(*window_->DBGrid, "XC013"));
   driver_.PressKey(vcl::VK_F3);
   EXPECT_EQ(owner_->switches.size(), 2u);
+}
+
+TEST_F(SplitTest, F2OnTheOtherColumnsWritesTheChosenCode) {
+  const TPlanLine line = LineWithoutSplits();
+  ASSERT_FALSE(line.item.empty());
+  EditLineAndShowSplits(line);
+  ASSERT_NO_FATAL_FAILURE(PostSplitOf(line.mainSupplier));
+  driver_.PressKey(vcl::VK_RETURN);  // maintenance is on: Enter edits the split
+  ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Edit);
+  const std::string warehouse =
+      Text("SELECT MC001 FROM CMSMC WHERE MC003 = ?1 AND MC001 <> ?2 ORDER BY MC001 LIMIT 1",
+           {line.factory, Foot("XC013")});
+  struct Case {
+    const char* column;
+    std::string typed;  // into the lookup window's filter
+    std::string code;
+  };
+  for (const Case& c : {Case{"XC013", warehouse, warehouse}, Case{"XC005", "USD", "USD"},
+                        Case{"XC012", "PCS", "PCS"}}) {
+    SCOPED_TRACE(c.column);
+    dialogs_->AnswerWindow<workcenter::TfrmF2Window>([&](workcenter::TfrmF2Window& f) {
+      driver_.Type(c.typed);
+      ASSERT_EQ(f.RowsShown(), 1u);
+      driver_.PressKey(vcl::VK_RETURN);
+    });
+    ASSERT_TRUE(driver_.SelectColumn(*window_->DBGrid, c.column));
+    driver_.PressKey(vcl::VK_F2);
+    EXPECT_EQ(dialogs_->PendingAnswers(), 0u);
+    EXPECT_EQ(Foot(c.column), c.code);
+  }
+  EXPECT_EQ(Foot("XC013C"), Text("SELECT MC002 FROM CMSMC WHERE MC001 = ?1", {warehouse}));
+  EXPECT_EQ(dm_->NumberClasses[5].Decimals, 4);  // the chosen currency's decimals
+  // The remark from the common phrases: a text no phrase holds is taken as typed.
+  dialogs_->AnswerWindow<workcenter::TfrmPhrase>([&](workcenter::TfrmPhrase&) {
+    driver_.Type("急件");
+    driver_.PressKey(vcl::VK_RETURN);
+  });
+  ASSERT_TRUE(driver_.SelectColumn(*window_->DBGrid, "XC014"));
+  driver_.PressKey(vcl::VK_F2);
+  EXPECT_EQ(dialogs_->PendingAnswers(), 0u);
+  EXPECT_EQ(Foot("XC014"), "急件");
+  EXPECT_TRUE(dialogs_->MessageTexts().empty()) << Shown();
 }
 
 TEST_F(SplitTest, EveryLineGivesItsKeysToItsSplitsBeforeASave) {
