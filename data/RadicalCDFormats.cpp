@@ -625,10 +625,8 @@ void TdmRadical::FillNullFields(db::TDataSet* dataSet) {
     db::TFieldNotifyEvent validate = field->OnValidate;
     field->OnValidate.Clear();
     try {
-      if (text)
-        field->SetAsString("");
-      else
-        field->SetText("0");
+      // Past read-only: names and dates filled from lookups start empty as well.
+      SetFieldValue(field, text ? "" : "0", !text);
     } catch (...) {
       field->OnValidate = validate;
       throw;

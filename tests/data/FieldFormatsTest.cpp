@@ -656,7 +656,10 @@ TEST_F(FieldFormatsTest, NullFieldsAreFilledWithoutTheirChecks) {
   Field("QTY")->Clear();
   data_->Post();  // the dataset now holds nulls
   data_->Edit();
+  // Read-only fields (names filled from lookups) are filled as well, and stay read-only.
+  Field("QTY")->SetReadOnly(true);
   TdmRadical::FillNullFields(data_);
+  EXPECT_TRUE(Field("QTY")->ReadOnly());
   EXPECT_TRUE(dialogs_->Shown().empty());
   EXPECT_FALSE(Field("DATE_S")->IsNull());
   EXPECT_EQ(Field("DATE_S")->AsString(), "");
