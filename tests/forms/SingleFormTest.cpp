@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/AlertLog.h"
+#include "common/SqlLiteral.h"
 #include "controls/ControlUtils.h"
 #include "forms/KeltQBE.h"
 #include "forms/SingleCF.h"
@@ -742,7 +743,7 @@ TEST_F(SingleFormTest, ALinkRuleIsChosenByTheValueOfItsSelectorField) {
   ASSERT_EQ(started_.size(), 2u);
   EXPECT_EQ(started_[0].program, "PURI01");
   EXPECT_EQ(core::VarToStr(started_[0].args),
-            "MA003 = " + qbe::QuotedValue(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S008'")));
+            "MA003 = " + SqlQuoted(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S008'")));
   EXPECT_EQ(started_[1].program, "INVI02");
 }
 
