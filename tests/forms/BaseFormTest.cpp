@@ -255,12 +255,14 @@ TEST_F(BaseFormTest, TheDesignHasItsStatusBarToolBarMenuAndPictures) {
     EXPECT_EQ(menu->Caption(), i.menu);
     EXPECT_EQ(menu->GroupIndex(), i.group);
     vcl::TMenuItem* item = menu->Items(next[m]++);
-    if (*i.name) EXPECT_EQ(item->Name(), i.name);
+    EXPECT_EQ(item->Name(), i.name);  // the data menu's separator has no name
     EXPECT_EQ(item->Caption(), i.caption);
     EXPECT_EQ(vcl::ShortCutToText(item->ShortCut()), i.shortcut);
     EXPECT_EQ(core::GetEventHandlerName(item, "OnClick"), i.handler);
   }
   EXPECT_EQ(root->Items(0)->Count(), 12);
+  // N1 is left to the windows that build on this one.
+  EXPECT_EQ(window_->FindComponent("N1"), nullptr);
   EXPECT_TRUE(window_->miToolBar->Checked());
 }
 

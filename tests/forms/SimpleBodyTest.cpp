@@ -229,6 +229,17 @@ TEST_F(SimpleBodyTest, CreationBorrowsTheOwnersContextAndFollowsTheNestedRows) {
   EXPECT_TRUE(dialogs_->Shown().empty());
 }
 
+TEST_F(SimpleBodyTest, TheFunctionMenuSeparatorIsTheWindowsOwnN1) {
+  ASSERT_NE(split_->N1, nullptr);
+  EXPECT_EQ(split_->N1->Name(), "N1");
+  EXPECT_EQ(split_->FindComponent("N1"), split_->N1);
+  EXPECT_EQ(split_->N1->Caption(), "-");
+  vcl::TMenuItem& functions = *split_->MenuItem11;
+  int found = 0;
+  for (int i = 0; i < functions.Count(); ++i) found += functions.Items(i) == split_->N1;
+  EXPECT_EQ(found, 1);
+}
+
 TEST_F(SimpleBodyTest, AGridWithoutRowsIsReportedAndEndsTheApplication) {
   dialogs_->AnswerMessage(vcl::mrOk);
   auto* unbound = vcl::Create<TUnboundWindow>(window_);
