@@ -98,11 +98,9 @@ class BaseDataModuleTest : public datatest::DemoModuleTest<TPlanWindow, TdmPlan>
   BaseDataModuleTest() : DemoModuleTest("basecd", 30, 2) {}
 
   void Connect() {
-    ASSERT_TRUE(dm_->ConnectServer());
-    brokers_->UserGroup = brokers_->ServerData().Values("USER_GROUP");
+    ConnectModule();
     dm_->DateType = 1;
     dm_->DateSeparator = "/";
-    dm_->Today = "20240131";
   }
 };
 

@@ -152,6 +152,14 @@ class DemoModuleTest : public DemoInstallationTest {
     DemoInstallationTest::TearDown();
   }
 
+  // Connects the data module as its window does: the user's group as the server gives it,
+  // and a fixed today.
+  void ConnectModule() {
+    ASSERT_TRUE(dm_->ConnectServer());
+    brokers_->UserGroup = brokers_->ServerData().Values("USER_GROUP");
+    dm_->Today = "20240131";
+  }
+
   Window* window_ = nullptr;
   TBrokers* brokers_ = nullptr;
   Module* dm_ = nullptr;

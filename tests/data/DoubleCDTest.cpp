@@ -106,9 +106,7 @@ class DoubleDataModuleTest : public datatest::DemoModuleTest<TDocumentWindow, Td
           std::make_shared<appserver::AppServerObject>(appserver::ServerConfigFromInstallation()),
           serverCalls_);
     });
-    ASSERT_TRUE(dm_->ConnectServer());
-    brokers_->UserGroup = brokers_->ServerData().Values("USER_GROUP");
-    dm_->Today = "20240131";
+    ConnectModule();
   }
 
   db::TClientDataSet& Head() { return *dm_->cdsMain; }

@@ -98,9 +98,8 @@ class SingleDataModuleTest : public datatest::DemoModuleTest<TSingleWindow, TdmI
   void SetUp() override {
     DemoModuleTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(dm_->ConnectServer());
-    brokers_->UserGroup = brokers_->ServerData().Values("USER_GROUP");
-    dm_->Today = "20240131";
+    ConnectModule();
+    if (HasFatalFailure()) return;
     window_->titleClick = [this](const std::string& field) { dm_->SortByField(field); };
   }
 
