@@ -4,8 +4,6 @@
 // line typed into the way a grid cell does, with the checks' messages in the dialogs.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "data/BaseCD.h"
 #include "platform/core/Exceptions.h"
 #include "platform/vcl/DBGrids.h"
@@ -14,7 +12,6 @@
 #include "platform/win/Registry.h"
 #include "services/appserver/DemoData.h"
 #include "services/appserver/ServerObject.h"
-#include "services/workcenter/WorkManager.h"
 #include "tests/data/DemoModuleFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 

@@ -6,7 +6,6 @@
 // and delete; sorting the lines by a column title.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -18,7 +17,6 @@
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/testing/UserDriver.h"
 #include "services/appserver/ServerObject.h"
-#include "services/appserver/SqliteDatabase.h"
 #include "tests/data/DemoModuleFixture.h"
 
 namespace {

@@ -21,8 +21,6 @@
 #include "platform/vcl/testing/UserDriver.h"
 #include "services/appserver/DemoData.h"
 #include "services/appserver/ServerObject.h"
-#include "services/appserver/SqliteDatabase.h"
-#include "services/workcenter/WorkManager.h"
 #include "tests/data/DemoModuleFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 

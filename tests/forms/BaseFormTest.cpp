@@ -9,7 +9,6 @@
 #include <sstream>
 #include <thread>
 
-#include "common/AlertLog.h"
 #include "data/GridViews.h"
 #include "forms/BaseCF.h"
 #include "platform/core/Exceptions.h"
@@ -20,9 +19,7 @@
 #include "platform/win/Paths.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
-#include "services/appserver/SqliteDatabase.h"
 #include "services/automation/dms/DocumentServer.h"
-#include "services/workcenter/WorkManager.h"
 #include "tests/forms/DemoWindowFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 

@@ -8,11 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
-#include "common/AlertLog.h"
 #include "common/CommonUtils.h"
 #include "controls/ControlUtils.h"
 #include "forms/DoubleCF.h"
@@ -26,8 +23,6 @@
 #include "platform/win/Paths.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
-#include "services/appserver/SqliteDatabase.h"
-#include "services/workcenter/WorkManager.h"
 #include "tests/forms/DemoWindowFixture.h"
 #include "tests/forms/PlanDocumentModule.h"
 #include "tests/services/appserver/AppServerFixture.h"

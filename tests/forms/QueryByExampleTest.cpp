@@ -17,7 +17,6 @@
 #include "platform/vcl/testing/UserDriver.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
-#include "services/workcenter/WorkManager.h"
 #include "tests/forms/DemoWindowFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 

@@ -6,9 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include "common/AlertLog.h"
 #include "common/CommonUtils.h"
 #include "common/SqlLiteral.h"
 #include "controls/ControlUtils.h"
@@ -23,8 +21,6 @@
 #include "platform/win/Paths.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
-#include "services/appserver/SqliteDatabase.h"
-#include "services/workcenter/WorkManager.h"
 #include "tests/forms/DemoWindowFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 

@@ -26,7 +26,6 @@
 #include "platform/vcl/testing/UserDriver.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
-#include "services/appserver/SqliteDatabase.h"
 #include "services/automation/AutomationServers.h"
 #include "services/automation/transmanager/TransManager.h"
 #include "services/workcenter/DatePicker.h"
