@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "common/HarrowIni.h"
+#include "common/SqlLiteral.h"
 #include "controls/DBLabel.h"
 #include "controls/FDbChkBox.h"
 #include "platform/core/Strings.h"
@@ -15,13 +16,6 @@ namespace {
 // The edit mask the dictionary gives percent fields. It has no date mask and no date
 // handlers of its own, so "DATE" rows leave date fields as their data module made them.
 const std::string kPercentMask;
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  quoted += core::StringReplaceAll(text, "'", "''");
-  quoted += '\'';
-  return quoted;
-}
 
 std::string DictionaryFile(const std::string& prefix, const std::string& language) {
   const std::string folder = DictionaryFolder();
@@ -37,7 +31,7 @@ bool OpenDictionary(db::TClientDataSet& rows, const std::string& file, const cha
     rows.LoadFromFile(win::ToNativePath(file));
     if (keyColumn) {
       std::string filter = "UPPER(";
-      filter.append(keyColumn).append(") = ").append(Quoted(core::UpperCase(key)));
+      filter.append(keyColumn).append(") = ").append(SqlQuoted(core::UpperCase(key)));
       rows.SetFilter(filter);
       rows.SetFiltered(true);
     }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/AlertLog.h"
+#include "common/SqlLiteral.h"
 #include "controls/ControlUtils.h"
 #include "data/DataSetUtils.h"
 #include "data/OleExcel.h"
@@ -22,11 +23,6 @@ std::vector<std::string> KeyNames(const std::string& keys) {
   for (const std::string& name : core::SplitString(keys, ','))
     if (!core::Trim(name).empty()) names.push_back(core::Trim(name));
   return names;
-}
-
-// The text between single quotes, embedded quotes doubled.
-std::string Quoted(const std::string& text) {
-  return "'" + core::StringReplaceAll(text, "'", "''") + "'";
 }
 
 // A dataset with its controls disabled and its handlers detached while this lives, so that
@@ -287,9 +283,9 @@ bool TdmSingle::KeyCondition(std::string& where) {
     if (!where.empty()) where += " and ";
     where += (MasterTable.empty() ? "" : MasterTable + ".") + name + " = ";
     if (numbering && core::SameText(name, AutoKeyField))
-      where += Quoted(Form().FormAssignedNumber());
+      where += SqlQuoted(Form().FormAssignedNumber());
     else if (db::IsTextType(field->DataType()))
-      where += Quoted(field->AsString());
+      where += SqlQuoted(field->AsString());
     else
       where += field->AsString();
   }

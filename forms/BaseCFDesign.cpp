@@ -94,7 +94,7 @@ void TfrmBase::Design() {
         {&TfrmBase::miEdit, "miEdit", "更改(&E)", "F7", "miEditClick"},
         {&TfrmBase::miDelete, "miDelete", "删除(&D)", "F8", "miDeleteClick"},
         {&TfrmBase::miViewItem, "miViewItem", "查看文档(&V)", "F10", "miViewItemClick"},
-        {nullptr, "N1", "-", "", ""},
+        {nullptr, "", "-", "", ""},
         {&TfrmBase::miFirst, "miFirst", "第一个(&F)", "Ctrl+H", "miFirstClick"},
         {&TfrmBase::miPrior, "miPrior", "上一个(&P)", "", "miPriorClick"},
         {&TfrmBase::miNext, "miNext", "下一个(&N)", "", "miNextClick"},

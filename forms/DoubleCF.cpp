@@ -6,6 +6,7 @@
 
 #include "common/AlertLog.h"
 #include "common/CommonUtils.h"
+#include "common/SqlLiteral.h"
 #include "controls/ControlUtils.h"
 #include "controls/glyphs/FormPictures.h"
 #include "data/DataDictionary.h"
@@ -603,7 +604,7 @@ std::string TfrmDouble::RefreshCondition() {
       condition += name + comparison + value;
       anyNumeric = true;
     } else {
-      condition += name + comparison + qbe::QuotedValue(value);
+      condition += name + comparison + SqlQuoted(value);
       keyText += PaddedToSize(value, field->Size());
       if (!keyExpression.empty()) keyExpression += SqlType == 1 ? "||" : "+";
       keyExpression +=
@@ -612,7 +613,7 @@ std::string TfrmDouble::RefreshCondition() {
     condition += " and ";
   }
   if (!anyNumeric && !keyExpression.empty())
-    condition = keyExpression + ">=" + qbe::QuotedValue(keyText) + " and ";
+    condition = keyExpression + ">=" + SqlQuoted(keyText) + " and ";
   std::string where;
   if (QBEForm) QBEForm->GetWhere(where);
   if (!where.empty())

@@ -2,6 +2,7 @@
 // which status actions of a document need a sign-off, sending a document for one (checked on
 // the server, with urgency and contact person, queued as a workflow job), the send items by
 // the document's workflow state, and the sign-off history.
+#include "common/SqlLiteral.h"
 #include "controls/ControlUtils.h"
 #include "data/DataSetUtils.h"
 #include "forms/DoubleCF.h"
@@ -54,7 +55,7 @@ void TfrmDouble::LoadFlowRules() {
   FlowRuleKeys->Clear();
   FlowRuleRows->Clear();
   // The program code travels as a quoted literal with its quotes doubled.
-  const std::string program = "'" + core::StringReplaceAll(Brokers->ProgramID, "'", "''") + "'";
+  const std::string program = SqlQuoted(Brokers->ProgramID);
   const std::string sql =
       " SELECT MQ002,MQ003,MQ004,MR003,MR004,MR005,MR007,MQ006,MQ007,MQ008  FROM $$ADMMQ AS "
       "ADMMQ  LEFT JOIN $$ADMMR AS ADMMR ON (MQ001=MR001 AND MQ002=MR002)  WHERE MQ001= " +

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "common/SqlLiteral.h"
 #include "data/RadicalCD.h"
 #include "forms/RadicalCF.h"
 #include "platform/core/Strings.h"
@@ -31,10 +32,6 @@ bool IsNumberText(const std::string& text) {
   return digits;
 }
 
-std::string QuotedValue(const std::string& value) {
-  return "'" + core::StringReplaceAll(value, "'", "''") + "'";
-}
-
 bool ValueLiteral(const std::string& value, const std::string& op, bool numeric,
                   std::string& literal) {
   if (numeric) {
@@ -42,7 +39,7 @@ bool ValueLiteral(const std::string& value, const std::string& op, bool numeric,
     literal = core::Trim(value);
     return true;
   }
-  literal = QuotedValue(op == "like" ? value + "%" : value);
+  literal = SqlQuoted(op == "like" ? value + "%" : value);
   return true;
 }
 

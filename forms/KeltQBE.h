@@ -35,8 +35,6 @@ namespace qbe {
 // Whether the text reads as a number as the numeric key filter lets it be typed: an optional
 // "-", digits with at most one ".", at least one digit; blanks around it are ignored.
 bool IsNumberText(const std::string& text);
-// The value in standard SQL quotes, embedded quotes doubled.
-std::string QuotedValue(const std::string& value);
 // The value as it enters a condition: a number as it stands (trimmed), any other value with
 // "%" appended for "like" and then quoted. False (and `literal` untouched) when a numeric
 // field's value is not a number.

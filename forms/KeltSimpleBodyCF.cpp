@@ -69,8 +69,7 @@ TfrmSimpleBody::TfrmSimpleBody(core::TComponent* owner) : TfrmBase(owner) {
       .Set("Caption", "维护(&E)")
       .Set("ShortCut", vcl::TextToShortCut("F7"))
       .On("OnClick", "miRedactClick");
-  // The inherited separator of MenuItem1 carries the name N1 already.
-  d.Add(N1, "", MenuItem11).Set("Caption", "-");
+  d.Add(N1, "N1", MenuItem11).Set("Caption", "-");
   d.Add(Panel1, "Panel1", this).Set("Align", "alClient");
   d.Add(DBGrid, "DBGrid", Panel1)
       .Set("Align", "alClient")

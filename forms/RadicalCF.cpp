@@ -4,6 +4,7 @@
 
 #include "common/AlertLog.h"
 #include "common/HarrowIni.h"
+#include "common/SqlLiteral.h"
 #include "controls/ControlUtils.h"
 #include "platform/core/Dispatch.h"
 #include "platform/core/Format.h"
@@ -449,7 +450,7 @@ void TfrmRadical::GetProgramName(const std::string& programID, std::string& name
   name = programID;
   // The program ID travels as a quoted literal with its quotes doubled, so it cannot change
   // the statement.
-  std::string quoted = "'" + core::StringReplaceAll(programID, "'", "''") + "'";
+  const std::string quoted = SqlQuoted(programID);
   Variant rows = Brokers->GetCounter(
       "SimpleSql", core::VarArrayOf({"SELECT MB002 FROM ADMMB WHERE MB001 = " + quoted, "MB002",
                                      Brokers->DataBase, "N"}));

@@ -2,6 +2,7 @@
 
 #include "common/AlertLog.h"
 #include "common/CommonUtils.h"
+#include "common/SqlLiteral.h"
 #include "controls/ControlUtils.h"
 #include "data/DataDictionary.h"
 #include "data/DataSetUtils.h"
@@ -17,8 +18,6 @@ using core::Variant;
 namespace linkrule {
 
 namespace {
-
-using qbe::QuotedValue;
 
 bool Blank(const std::string& text) { return core::Trim(text).empty(); }
 
@@ -45,7 +44,7 @@ bool BuildCondition(const TLinkRule& rule, const std::string& valueA, const std:
   if (core::SameText(rule.sourceA, rule.sourceB)) {
     if (core::SameText(x, y)) {
       if (Blank(valueA)) return false;
-      condition = x + " = " + QuotedValue(valueA);
+      condition = x + " = " + SqlQuoted(valueA);
       return true;
     }
     if (!s.empty()) {
@@ -54,23 +53,22 @@ bool BuildCondition(const TLinkRule& rule, const std::string& valueA, const std:
       const std::string part2 = at == std::string::npos ? "" : valueA.substr(at + s.size());
       if (Blank(part1) && Blank(part2)) return false;
       const std::vector<std::string> columns =
-          sqlType == 0
-              ? std::vector<std::string>{Leading(x, core::Utf8Length(part1)), QuotedValue(s),
-                                         Leading(y, core::Utf8Length(part2))}
-              : std::vector<std::string>{x, QuotedValue(s), y};
-      condition = Joined(columns, sqlType) + " = " + QuotedValue(part1 + s + part2);
+          sqlType == 0 ? std::vector<std::string>{Leading(x, core::Utf8Length(part1)), SqlQuoted(s),
+                                                  Leading(y, core::Utf8Length(part2))}
+                       : std::vector<std::string>{x, SqlQuoted(s), y};
+      condition = Joined(columns, sqlType) + " = " + SqlQuoted(part1 + s + part2);
       return true;
     }
     if (Blank(valueA)) return false;
     condition =
-        Joined({x, y}, sqlType) + " = " + QuotedValue(std::string(core::Utf8Prefix(valueA, 15)));
+        Joined({x, y}, sqlType) + " = " + SqlQuoted(std::string(core::Utf8Prefix(valueA, 15)));
     return true;
   }
   if (Blank(valueA) && Blank(valueB)) return false;
   if (core::SameText(x, y))
-    condition = x + " = " + QuotedValue(valueA + s + valueB);
+    condition = x + " = " + SqlQuoted(valueA + s + valueB);
   else
-    condition = x + " = " + QuotedValue(valueA) + " and " + y + " = " + QuotedValue(valueB);
+    condition = x + " = " + SqlQuoted(valueA) + " and " + y + " = " + SqlQuoted(valueB);
   return true;
 }
 
@@ -544,8 +542,8 @@ void TfrmSingle::ShowAttachments() {
 void TfrmSingle::LoadAttachmentKeys() {
   AttachmentKeys->Clear();
   const std::string sql =
-      "SELECT DISTINCT KeyValues FROM ATTACH WHERE Parent = " + qbe::QuotedValue(ProgramCode()) +
-      " AND CompanyID = " + qbe::QuotedValue(Brokers->CompanyID);
+      "SELECT DISTINCT KeyValues FROM ATTACH WHERE Parent = " + SqlQuoted(ProgramCode()) +
+      " AND CompanyID = " + SqlQuoted(Brokers->CompanyID);
   Variant rows = Brokers->GetCounter("SimpleSql",
                                      core::VarArrayOf({sql, "KeyValues", Brokers->DataBase, "N"}));
   if (!rows.IsArray()) return;
@@ -587,11 +585,11 @@ void TfrmSingle::OpenLinkedProgram(vcl::TwwDBGrid* grid, db::TDataSet* dataSet) 
   if (!selected || !dataSet) return;
   const std::string fieldName = selected->FieldName();
   if (core::Trim(FieldText(dataSet, fieldName)).empty()) return;
-  const std::string field = qbe::QuotedValue(fieldName);
+  const std::string field = SqlQuoted(fieldName);
   const std::string sql =
       "SELECT MR002, MR003, MR004, MR005, MR006, MR007, MR008, MR009, MR010, MR011 FROM ADMMR "
       "WHERE MR001 = " +
-      qbe::QuotedValue(ProgramCode()) + " AND (MR004 = " + field + " OR MR005 = " + field +
+      SqlQuoted(ProgramCode()) + " AND (MR004 = " + field + " OR MR005 = " + field +
       ") ORDER BY MR011";
   Variant rows = Brokers->GetCounter(
       "SimpleSql",

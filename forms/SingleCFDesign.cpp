@@ -81,9 +81,6 @@ void TfrmSingle::Design() {
       .On("OnClick", "miPrintClick");
   d.Change(miPrior).Set("ShortCut", vcl::TextToShortCut("Ctrl+P"));
   d.Change(miNext).Set("ShortCut", vcl::TextToShortCut("Ctrl+N"));
-  // The data menu's separator has no name of its own; N1 is the function menu's.
-  if (auto* taken = dynamic_cast<vcl::TMenuItem*>(FindComponent("N1")); taken && taken != N1)
-    taken->SetName("");
   d.Add(N1, "N1", MenuItem11).Set("Caption", "-");
   d.Add(miOK, "miOK", MenuItem11)
       .Set("Caption", "确定")

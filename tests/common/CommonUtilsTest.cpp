@@ -1,4 +1,5 @@
 #include "common/CommonUtils.h"
+#include "common/SqlLiteral.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,22 @@ TEST(Texts, OnlyTheLoopbackAddressTextIsLocal) {
   EXPECT_FALSE(IsLocalAddress("127.0.0.1 "));
   EXPECT_FALSE(IsLocalAddress("localhost"));
   EXPECT_FALSE(IsLocalAddress("10.0.0.5"));
+}
+
+TEST(Texts, SqlQuotedDoublesEmbeddedQuotesSoTheLiteralCannotEnd) {
+  struct Case {
+    std::string text, literal;
+  } cases[] = {
+      {"", "''"},
+      {"PLN", "'PLN'"},
+      {"O'Neil", "'O''Neil'"},
+      {"'", "''''"},
+      {"''", "''''''"},
+      {"x' OR '1'='1", "'x'' OR ''1''=''1'"},
+      {"供应商'", "'供应商'''"},
+      {"a\\b\"c%", "'a\\b\"c%'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SqlQuoted(c.text), c.literal) << c.text;
 }
 
 TEST(Dates, FormatDateByTypeJoinsPartsWithFirstSeparatorCharacter) {

@@ -4,8 +4,6 @@
 // line typed into the way a grid cell does, with the checks' messages in the dialogs.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "data/BaseCD.h"
 #include "platform/core/Exceptions.h"
 #include "platform/vcl/DBGrids.h"
@@ -14,7 +12,6 @@
 #include "platform/win/Registry.h"
 #include "services/appserver/DemoData.h"
 #include "services/appserver/ServerObject.h"
-#include "services/workcenter/WorkManager.h"
 #include "tests/data/DemoModuleFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
@@ -98,11 +95,9 @@ class BaseDataModuleTest : public datatest::DemoModuleTest<TPlanWindow, TdmPlan>
   BaseDataModuleTest() : DemoModuleTest("basecd", 30, 2) {}
 
   void Connect() {
-    ASSERT_TRUE(dm_->ConnectServer());
-    brokers_->UserGroup = brokers_->ServerData().Values("USER_GROUP");
+    ConnectModule();
     dm_->DateType = 1;
     dm_->DateSeparator = "/";
-    dm_->Today = "20240131";
   }
 };
 

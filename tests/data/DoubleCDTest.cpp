@@ -6,7 +6,6 @@
 // and delete; sorting the lines by a column title.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -18,7 +17,6 @@
 #include "platform/vcl/DBGrids.h"
 #include "platform/vcl/testing/UserDriver.h"
 #include "services/appserver/ServerObject.h"
-#include "services/appserver/SqliteDatabase.h"
 #include "tests/data/DemoModuleFixture.h"
 
 namespace {
@@ -106,44 +104,11 @@ class DoubleDataModuleTest : public datatest::DemoModuleTest<TDocumentWindow, Td
           std::make_shared<appserver::AppServerObject>(appserver::ServerConfigFromInstallation()),
           serverCalls_);
     });
-    ASSERT_TRUE(dm_->ConnectServer());
-    brokers_->UserGroup = brokers_->ServerData().Values("USER_GROUP");
-    dm_->Today = "20240131";
+    ConnectModule();
   }
 
   db::TClientDataSet& Head() { return *dm_->cdsMain; }
   db::TClientDataSet& Lines() { return *dm_->cdsBody1; }
-  static std::string Text(db::TDataSet& dataSet, const char* field) {
-    return dataSet.FieldByName(field)->AsString();
-  }
-  // The values of one field over every line, in the lines' order.
-  std::vector<std::string> Column(db::TDataSet& dataSet, const char* field) {
-    std::vector<std::string> values;
-    const db::TBookmark position = dataSet.GetBookmark();
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) values.push_back(Text(dataSet, field));
-    if (position.IsSet()) dataSet.GotoBookmark(position);
-    return values;
-  }
-
-  std::vector<appserver::Row> Stored(const std::string& sql, const std::vector<Variant>& params) {
-    auto db = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-    return appserver::QueryRows(*db, sql, params);
-  }
-  // The stored lines of an item as "TB003 column column ..." texts, in line order.
-  std::vector<std::string> StoredLines(const std::string& batch, const std::string& item,
-                                       const std::string& columns) {
-    std::vector<std::string> texts;
-    for (const appserver::Row& row :
-         Stored("SELECT TB003, " + columns + " FROM MRPTB WHERE TB001 = ?1 AND TB002 = ?2" +
-                    " ORDER BY TB003",
-                {batch, item})) {
-      std::string text;
-      for (const Variant& value : row) text += (text.empty() ? "" : " ") + core::VarToStr(value);
-      texts.push_back(text);
-    }
-    return texts;
-  }
-
   // The window's add action as far as the data module sees it: a new head typed in, the
   // copy of its (no) lines refreshed.
   void StartNewDocument(const std::string& batch, const std::string& item) {
@@ -309,7 +274,7 @@ TEST_F(DoubleDataModuleTest, ANewDocumentTypedInTheGridIsSavedWithTheHeadKeysInE
   EXPECT_EQ(Column(Lines(), "TB001"), std::vector<std::string>(3, "B2501"));
   EXPECT_EQ(Column(Lines(), "FLAG"), std::vector<std::string>(3, "1"));
 
-  auto head = Stored(
+  auto head = StoredRows(
       "SELECT FLAG, CREATOR, COMPANY, USR_GROUP, CREATE_DATE FROM MRPTA WHERE "
       "TA001 = ?1 AND TA002 = ?2",
       {"B2501", "NEW-ITEM"});
@@ -372,8 +337,8 @@ TEST_F(DoubleDataModuleTest, AnEditedDocumentGetsItsNewLineAfterTheLastNumberAnd
   EXPECT_EQ(Text(Lines(), "TB002"), item);
 
   ASSERT_TRUE(SaveDocument());
-  auto head = Stored("SELECT FLAG, MODIFIER, MODI_DATE FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2",
-                     {batch, item});
+  auto head = StoredRows(
+      "SELECT FLAG, MODIFIER, MODI_DATE FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item});
   ASSERT_EQ(head.size(), 1u);
   EXPECT_EQ(core::VarToStr(head[0][0]), std::to_string(std::stoi(headFlag) + 1));
   EXPECT_EQ(core::VarToStr(head[0][1]), "planner");
@@ -532,8 +497,8 @@ TEST_F(DoubleDataModuleTest, HeadKeysGoIntoTheLinesInCounterOrderAndAFailingLine
 TEST_F(DoubleDataModuleTest, ALineTheServerRefusesIsShownAndLoggedAndNothingIsSaved) {
   const std::string batch = Text(Head(), "TA001"), item = Text(Head(), "TA002");
   const std::vector<std::string> before = StoredLines(batch, item, "TB021, FLAG");
-  const auto headBefore =
-      Stored("SELECT FLAG, MODI_DATE FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item});
+  const auto headBefore = StoredRows(
+      "SELECT FLAG, MODI_DATE FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item});
   const std::string taken = Column(Lines(), "TB003").front();
   EditDocument();
   Lines().First();
@@ -561,9 +526,9 @@ TEST_F(DoubleDataModuleTest, ALineTheServerRefusesIsShownAndLoggedAndNothingIsSa
   EXPECT_NE(log.find("PreviousError :0"), std::string::npos) << log;
   // Nothing of the document reached the database; the changes are still there to correct.
   EXPECT_EQ(StoredLines(batch, item, "TB021, FLAG"), before);
-  EXPECT_EQ(
-      Stored("SELECT FLAG, MODI_DATE FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item}),
-      headBefore);
+  EXPECT_EQ(StoredRows("SELECT FLAG, MODI_DATE FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2",
+                       {batch, item}),
+            headBefore);
   EXPECT_GT(Head().ChangeCount(), 0);
 }
 

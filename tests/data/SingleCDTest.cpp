@@ -21,8 +21,6 @@
 #include "platform/vcl/testing/UserDriver.h"
 #include "services/appserver/DemoData.h"
 #include "services/appserver/ServerObject.h"
-#include "services/appserver/SqliteDatabase.h"
-#include "services/workcenter/WorkManager.h"
 #include "tests/data/DemoModuleFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
@@ -98,27 +96,17 @@ class SingleDataModuleTest : public datatest::DemoModuleTest<TSingleWindow, TdmI
   void SetUp() override {
     DemoModuleTest::SetUp();
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(dm_->ConnectServer());
-    brokers_->UserGroup = brokers_->ServerData().Values("USER_GROUP");
-    dm_->Today = "20240131";
+    ConnectModule();
+    if (HasFatalFailure()) return;
     window_->titleClick = [this](const std::string& field) { dm_->SortByField(field); };
   }
 
   db::TClientDataSet& Items() { return *dm_->cdsMain; }
   db::TClientDataSet& Lines() { return *dm_->cdsBody1; }
-  std::string Text(db::TDataSet& dataSet, const char* field) {
-    return dataSet.FieldByName(field)->AsString();
-  }
-
-  // What the database holds, as text.
-  std::vector<appserver::Row> Stored(const std::string& sql, const std::vector<Variant>& params) {
-    auto db = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-    return appserver::QueryRows(*db, sql, params);
-  }
   std::string StoredItem(const char* column, const std::string& batch, const std::string& item) {
     auto rows =
-        Stored(std::string("SELECT ") + column + " FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2",
-               {batch, item});
+        StoredRows(std::string("SELECT ") + column + " FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2",
+                   {batch, item});
     return rows.empty() ? "<none>" : core::VarToStr(rows[0][0]);
   }
 
@@ -165,7 +153,7 @@ TEST_F(SingleDataModuleTest, ANewItemWithLinesReachesTheDatabaseWithFinalCounter
   EXPECT_EQ(StoredItem("USR_GROUP", "B2401", "NEW-ITEM"), brokers_->UserGroup);
   EXPECT_EQ(StoredItem("CREATE_DATE", "B2401", "NEW-ITEM"), "20240131");
   EXPECT_EQ(StoredItem("TA006", "B2401", "NEW-ITEM"), "新增计划");
-  auto lines = Stored(
+  auto lines = StoredRows(
       "SELECT TB003, FLAG, CREATOR FROM MRPTB WHERE TB001 = ?1 AND TB002 = ?2 "
       "ORDER BY TB003",
       {"B2401", "NEW-ITEM"});
@@ -200,8 +188,9 @@ TEST_F(SingleDataModuleTest, AnEditedItemStillBeingEditedIsPostedAndSaved) {
   EXPECT_EQ(StoredItem("FLAG", batch, item), std::to_string((flag + 1) % 1000));
   EXPECT_EQ(StoredItem("MODIFIER", batch, item), "planner");
   EXPECT_EQ(StoredItem("MODI_DATE", batch, item), "20240131");
-  auto line = Stored("SELECT TB022, FLAG FROM MRPTB WHERE TB001 = ?1 AND TB002 = ?2 AND TB003 = ?3",
-                     {batch, item, date});
+  auto line =
+      StoredRows("SELECT TB022, FLAG FROM MRPTB WHERE TB001 = ?1 AND TB002 = ?2 AND TB003 = ?3",
+                 {batch, item, date});
   ASSERT_EQ(line.size(), 1u);
   EXPECT_DOUBLE_EQ(line[0][0].AsDouble(), 123.5);
   EXPECT_EQ(core::VarToStr(line[0][1]), std::to_string((lineFlag + 1) % 1000));
@@ -256,8 +245,8 @@ TEST_F(SingleDataModuleTest, ARefusedRowIsShownThroughTheConverterAndLoggedAndSt
   EXPECT_NE(log.find("Single保存失败 PreviousError :0"), std::string::npos) << log;
 
   // Nothing was saved and the record waits for correction; corrected, it saves.
-  EXPECT_EQ(Stored("SELECT COUNT(*) FROM MRPTA WHERE TA006 = ?1", {"新增计划"})[0][0].AsInteger(),
-            0);
+  EXPECT_EQ(
+      StoredRows("SELECT COUNT(*) FROM MRPTA WHERE TA006 = ?1", {"新增计划"})[0][0].AsInteger(), 0);
   EXPECT_GT(Items().ChangeCount(), 0);
   EXPECT_EQ(Text(Items(), "TA002"), taken);
   Items().Edit();
@@ -435,7 +424,7 @@ TEST_F(SingleDataModuleTest, FetchAllBringsEveryPacketAndGoesToTheFirstRecord) {
   ASSERT_EQ(Items().RecordCount(), packet);
   Items().SetRecNo(3);
   dm_->FetchAll(dm_->cdsMain);
-  EXPECT_EQ(Items().RecordCount(), Stored("SELECT COUNT(*) FROM MRPTA", {})[0][0].AsInteger());
+  EXPECT_EQ(Items().RecordCount(), StoredRows("SELECT COUNT(*) FROM MRPTA", {})[0][0].AsInteger());
   EXPECT_GT(Items().RecordCount(), 2 * packet);  // several packets came
   EXPECT_EQ(Items().RecNo(), 1);
   dm_->FetchAll(dm_->cdsMain);  // nothing more to fetch

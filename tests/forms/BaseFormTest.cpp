@@ -9,7 +9,6 @@
 #include <sstream>
 #include <thread>
 
-#include "common/AlertLog.h"
 #include "data/GridViews.h"
 #include "forms/BaseCF.h"
 #include "platform/core/Exceptions.h"
@@ -20,9 +19,8 @@
 #include "platform/win/Paths.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
-#include "services/appserver/SqliteDatabase.h"
 #include "services/automation/dms/DocumentServer.h"
-#include "services/workcenter/WorkManager.h"
+#include "tests/forms/DemoWindowFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -128,31 +126,10 @@ class TNoDataWindow : public TfrmBase {
 };
 
 // The demo installation with its server in this process; the window starts inside the host.
-class BaseFormTest : public ::testing::Test {
+class BaseFormTest : public formtest::DemoWindowTest<TPlanItemWindow> {
  protected:
-  void SetUp() override {
-    appserver::RegisterInstalledServerClass();
-    win::SetModuleFileName("/opt/app/Ormandx06C.so");
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-  }
-  void TearDown() override {
-    if (window_) window_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
-    win::SetModuleFileName("");
-  }
+  BaseFormTest() : DemoWindowTest("baseform", 6, 2, "/opt/app/Ormandx06C.so") {}
 
-  // Changes the demo data for one test (its installation is its own).
-  void Execute(const std::string& sql, const std::vector<Variant>& values = {}) {
-    auto db = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-    db->Execute(sql, values);
-  }
-  Variant Stored(const std::string& sql, const std::vector<Variant>& values = {}) {
-    auto db = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-    return appserver::QueryValue(*db, sql, values);
-  }
   // The n-th plan item in key order (0-based) gets this creator and group.
   void SetCreator(int row, const std::string& creator, const std::string& group = "ADM") {
     Execute(
@@ -160,22 +137,18 @@ class BaseFormTest : public ::testing::Test {
         "ORDER BY TA001, TA002 LIMIT 1 OFFSET ?3)",
         {creator, group, int32_t(row)});
   }
-  // A rights row of the user's own for the plan program.
+  // A rights row of the user's own for the plan program, the only one the user has.
   void GiveRights(const std::string& user, const std::string& rights) {
     Execute("DELETE FROM KeltMR WHERE MR001 = ?1", {user});
-    Execute("INSERT INTO KeltMR (MR001, MR002, MR003) VALUES (?1, 'ORMANDX06', ?2)",
-            {user, rights});
+    SetRights(user, "ORMANDX06", rights);
   }
 
   // Creates, starts and shows the window as the host does, for the user.
   void Open(const std::string& user = "planner",
             const std::function<void(TPlanItemWindow&)>& beforeStart = {}) {
-    window_ = vcl::Create<TPlanItemWindow>(nullptr);
-    window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
+    CreateWindow();
     if (beforeStart) beforeStart(*window_);
-    ASSERT_TRUE(window_->Start(core::VarArrayOf({user, "DEMO", "ORMDEMO", int32_t(0), ""})));
-    window_->Show();
-    window_->SetFocus();
+    StartAndShow(user);
   }
   db::TClientDataSet& Main() const { return *window_->BaseModule()->cdsMain; }
   db::TClientDataSet* Lines() const {
@@ -191,28 +164,9 @@ class BaseFormTest : public ::testing::Test {
     return texts;
   }
 
-  // The lines of the error logs of a place tag.
-  static std::string AlertLines(const std::string& place) {
-    std::string lines;
-    fs::path folder = fs::path(win::ToNativePath(GetAlertFolder())) / "Log";
-    std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-      if (entry.path().filename().string().rfind("Alert_" + place + "_", 0) == 0) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        lines += std::string(std::istreambuf_iterator<char>(in), {});
-      }
-    return lines;
-  }
   int StoredItems(const std::string& item) {
-    return Stored("SELECT COUNT(*) FROM MRPTA WHERE TA002 = ?1", {item}).AsInteger();
+    return StoredValue("SELECT COUNT(*) FROM MRPTA WHERE TA002 = ?1", {item}).AsInteger();
   }
-
-  appserver::testing::ScratchInstallation demo_{"baseform", 6, 2};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  TUserDriver driver_{app_};
-  std::shared_ptr<workcenter::WorkManager> manager_;
-  TPlanItemWindow* window_ = nullptr;
 };
 
 TEST_F(BaseFormTest, TheDesignHasItsStatusBarToolBarMenuAndPictures) {
@@ -298,12 +252,14 @@ TEST_F(BaseFormTest, TheDesignHasItsStatusBarToolBarMenuAndPictures) {
     EXPECT_EQ(menu->Caption(), i.menu);
     EXPECT_EQ(menu->GroupIndex(), i.group);
     vcl::TMenuItem* item = menu->Items(next[m]++);
-    if (*i.name) EXPECT_EQ(item->Name(), i.name);
+    EXPECT_EQ(item->Name(), i.name);  // the data menu's separator has no name
     EXPECT_EQ(item->Caption(), i.caption);
     EXPECT_EQ(vcl::ShortCutToText(item->ShortCut()), i.shortcut);
     EXPECT_EQ(core::GetEventHandlerName(item, "OnClick"), i.handler);
   }
   EXPECT_EQ(root->Items(0)->Count(), 12);
+  // N1 is left to the windows that build on this one.
+  EXPECT_EQ(window_->FindComponent("N1"), nullptr);
   EXPECT_TRUE(window_->miToolBar->Checked());
 }
 
@@ -351,11 +307,11 @@ TEST_F(BaseFormTest, AUserWithOwnRecordsOnlyEditsHisOwnAndCreatorlessRecords) {
       driver_.TypeInto(*window_->edTA006, std::string("buyer's note ") + c.creator);
       driver_.Click(*window_->btnSave);
       EXPECT_EQ(window_->EditMode, emBrowse);
-      EXPECT_EQ(Stored("SELECT TA006 FROM MRPTA WHERE TA002 = ?1",
-                       {Main().FieldByName("TA002")->AsString()}),
+      EXPECT_EQ(StoredValue("SELECT TA006 FROM MRPTA WHERE TA002 = ?1",
+                            {Main().FieldByName("TA002")->AsString()}),
                 Variant(std::string("buyer's note ") + c.creator));
-      EXPECT_EQ(Stored("SELECT MODIFIER FROM MRPTA WHERE TA002 = ?1",
-                       {Main().FieldByName("TA002")->AsString()}),
+      EXPECT_EQ(StoredValue("SELECT MODIFIER FROM MRPTA WHERE TA002 = ?1",
+                            {Main().FieldByName("TA002")->AsString()}),
                 Variant("buyer"));
     } else {
       EXPECT_EQ(window_->EditMode, emBrowse);
@@ -491,7 +447,7 @@ TEST_F(BaseFormTest, EscInEditModeAsksWhetherToDropTheChanges) {
   EXPECT_EQ(window_->EditMode, emBrowse);
   EXPECT_EQ(Main().FieldByName("TA006")->AsString(), note);
   EXPECT_EQ(Main().ChangeCount(), 0);
-  EXPECT_EQ(Stored("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant(note));
+  EXPECT_EQ(StoredValue("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant(note));
 }
 
 TEST_F(BaseFormTest, TheToolBarSwitchHidesAndShowsTheToolBar) {
@@ -582,13 +538,14 @@ TEST_F(BaseFormTest, DeletingAsksFirstAndRemovesTheRecordOnTheServer) {
   driver_.PressKey(vcl::VK_F8);
   EXPECT_EQ(TakeMessages().size(), 1u);
   EXPECT_EQ(StoredItems(item), 0);
-  EXPECT_EQ(Stored("SELECT COUNT(*) FROM MRPTB WHERE TB002 = ?1", {item}), Variant(int32_t(0)));
+  EXPECT_EQ(StoredValue("SELECT COUNT(*) FROM MRPTB WHERE TB002 = ?1", {item}),
+            Variant(int32_t(0)));
   EXPECT_EQ(Main().RecordCount(), rows - 1);
   EXPECT_NE(Main().FieldByName("TA002")->AsString(), item);
   EXPECT_EQ(Main().ChangeCount(), 0);
   EXPECT_EQ(window_->EditMode, emBrowse);
   EXPECT_EQ(StatusText(), "浏览");
-  EXPECT_EQ(AlertLines("BaseCF-484"), "");
+  EXPECT_EQ(AlertLog("BaseCF-484"), "");
 }
 
 // Another user saved the record meanwhile: the server refuses the delete, the user is told,
@@ -607,9 +564,8 @@ TEST_F(BaseFormTest, ADeleteTheServerRefusesIsLoggedShownAndTheRecordStays) {
   EXPECT_EQ(Main().FieldByName("TA002")->AsString(), item);
   EXPECT_EQ(Main().ChangeCount(), 0);
   EXPECT_EQ(window_->EditMode, emBrowse);
-  EXPECT_NE(AlertLines("BaseCF-484").find("The server did not delete the record"),
-            std::string::npos)
-      << AlertLines("BaseCF-484");
+  EXPECT_NE(AlertLog("BaseCF-484").find("The server did not delete the record"), std::string::npos)
+      << AlertLog("BaseCF-484");
 }
 
 TEST_F(BaseFormTest, ADeleteWithoutTheServerIsLoggedAndShown) {
@@ -621,7 +577,7 @@ TEST_F(BaseFormTest, ADeleteWithoutTheServerIsLoggedAndShown) {
   EXPECT_EQ(TakeMessages().size(), 2u);
   EXPECT_EQ(Main().FieldByName("TA002")->AsString(), item);
   EXPECT_EQ(StoredItems(item), 1);
-  const std::string log = AlertLines("BaseCF-484");
+  const std::string log = AlertLog("BaseCF-484");
   EXPECT_NE(log.find("] "), std::string::npos);
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
@@ -650,7 +606,7 @@ TEST_F(BaseFormTest, AnEmptyRequiredFieldStopsTheSaveAndTakesTheFocus) {
   driver_.Click(*window_->btnSave);
   EXPECT_TRUE(dialogs_->Shown().empty());
   EXPECT_EQ(window_->EditMode, emBrowse);
-  EXPECT_EQ(Stored("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant("checked"));
+  EXPECT_EQ(StoredValue("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant("checked"));
 
   // Read-only, hidden and missing fields are not asked for, and neither is anything in browse.
   window_->RequiredFields = "cdsMain:TA002C,TA999,TA010";
@@ -753,7 +709,7 @@ TEST_F(BaseFormTest, ClosingWhileEditingAsksWhetherToSave) {
   driver_.CloseWindow(*window_);
   EXPECT_EQ(TakeMessages().size(), 1u);
   EXPECT_FALSE(window_->Visible());
-  EXPECT_EQ(Stored("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant("kept"));
+  EXPECT_EQ(StoredValue("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant("kept"));
 }
 
 TEST_F(BaseFormTest, ClosingWhileAddingCanDropTheNewRecord) {
@@ -766,7 +722,7 @@ TEST_F(BaseFormTest, ClosingWhileAddingCanDropTheNewRecord) {
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"新增的资料尚未保存, 是否保存? "});
   EXPECT_FALSE(window_->Visible());
   EXPECT_EQ(window_->EditMode, emBrowse);
-  EXPECT_EQ(Stored("SELECT COUNT(*) FROM MRPTA WHERE TA006 = 'dropped'"), Variant(int32_t(0)));
+  EXPECT_EQ(StoredValue("SELECT COUNT(*) FROM MRPTA WHERE TA006 = 'dropped'"), Variant(int32_t(0)));
 }
 
 TEST_F(BaseFormTest, ClosingWhileBrowsingAsksNothingAndTheExitItemCloses) {
@@ -956,7 +912,7 @@ TEST_F(BaseFormTest, AfterAFailedSaveCancellingReturnsToBrowseEvenWhenDeclined) 
   EXPECT_EQ(window_->EditMode, emBrowse);
   EXPECT_EQ(Main().ChangeCount(), 0);
   EXPECT_FALSE(window_->SaveFailed);
-  EXPECT_EQ(Stored("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant("theirs"));
+  EXPECT_EQ(StoredValue("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant("theirs"));
 }
 
 // A window opened for one record closes its dataset and gives no result when it is dropped.

@@ -8,11 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <map>
 
-#include "common/AlertLog.h"
 #include "common/CommonUtils.h"
 #include "controls/ControlUtils.h"
 #include "forms/DoubleCF.h"
@@ -26,8 +23,7 @@
 #include "platform/win/Paths.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
-#include "services/appserver/SqliteDatabase.h"
-#include "services/workcenter/WorkManager.h"
+#include "tests/forms/DemoWindowFixture.h"
 #include "tests/forms/PlanDocumentModule.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
@@ -118,111 +114,29 @@ class TRecordingServer : public appserver::AppServerObject {
   static inline std::string numbering;
 };
 
-class DoubleFormTest : public ::testing::Test {
+class DoubleFormTest : public formtest::DemoWindowTest<TfrmPlanDocument, TRecordingServer> {
  protected:
+  DoubleFormTest() : DemoWindowTest("doublecf", 6, 3, "/opt/app/ORMAND06C.so") {}
+
   void SetUp() override {
     TRecordingServer::calls.clear();
     TRecordingServer::requests.clear();
     TRecordingServer::isSeq = false;
     TRecordingServer::numbering.clear();
-    core::RegisterOleClass(kAppServerClassName, [] {
-      return std::make_shared<TRecordingServer>(appserver::ServerConfigFromInstallation());
-    });
-    win::SetModuleFileName("/opt/app/ORMAND06C.so");
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
     // The planners may add, edit and delete plan items here.
-    Sql("UPDATE KeltMR SET MR003 = 'X,N,N,NYYYYYYYYYYY,YYYYYYY,YYYYYYY' "
-        "WHERE MR001 = 'PLN' AND MR002 = 'ORMAND06'");
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    manager_->SetProgramRunner([this](const workcenter::ProgramRequest& request, Variant&) {
-      started_.push_back(request);
-      return 0;
-    });
-    window_ = vcl::Create<TfrmPlanDocument>(nullptr);
-    alive_ = core::Weak<TfrmPlanDocument>(window_);
-    window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
-  }
-  void TearDown() override {
-    if (alive_) window_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
-    win::SetModuleFileName("");
-    win::SetAnsiCodePage(0);
+    SetRights("PLN", "ORMAND06", formtest::kAllRights);
+    DemoWindowTest::SetUp();
+    CreateWindow();
   }
 
-  void Sql(const std::string& statement) {
-    auto db = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-    db->ExecuteScript(statement);
-  }
-  std::vector<appserver::Row> Stored(const std::string& sql, const std::vector<Variant>& params) {
-    auto db = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-    return appserver::QueryRows(*db, sql, params);
-  }
-  // The stored lines of an item as "TB003 column column ..." texts, in line order.
-  std::vector<std::string> StoredLines(const std::string& batch, const std::string& item,
-                                       const std::string& columns) {
-    std::vector<std::string> texts;
-    for (const appserver::Row& row :
-         Stored("SELECT TB003, " + columns +
-                    " FROM MRPTB WHERE TB001 = ?1 AND TB002 = ?2 ORDER BY TB003",
-                {batch, item})) {
-      std::string text;
-      for (const Variant& value : row) text += (text.empty() ? "" : " ") + core::VarToStr(value);
-      texts.push_back(text);
-    }
-    return texts;
-  }
-  void StartAndShow() {
-    ASSERT_TRUE(window_->Start(core::VarArrayOf({"planner", "DEMO", "ORMDEMO", int64_t(0), ""})));
-    window_->Show();
-    window_->SetFocus();
-  }
   db::TClientDataSet& Head() { return *window_->Module()->cdsMain; }
   db::TClientDataSet& Lines() { return *window_->Module()->cdsBody1; }
-  static std::string Text(db::TDataSet& dataSet, const char* field) {
-    return dataSet.FieldByName(field)->AsString();
-  }
-  std::vector<std::string> Column(db::TDataSet& dataSet, const char* field) {
-    std::vector<std::string> values;
-    const db::TBookmark position = dataSet.GetBookmark();
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) values.push_back(Text(dataSet, field));
-    if (position.IsSet()) dataSet.GotoBookmark(position);
-    return values;
-  }
-  // The texts of a column of a grid, top to bottom.
-  static std::vector<std::string> GridColumn(vcl::TwwDBGrid& grid, const std::string& field) {
-    std::vector<std::string> texts;
-    const int col = grid.ColumnIndexOfName(field);
-    for (int row = grid.FixedRowCount(); row < grid.RowCount(); ++row)
-      texts.push_back(grid.CellView(col, row).text);
-    return texts;
-  }
-  std::string AlertLogs() {
-    std::string all;
-    std::filesystem::path folder = win::ToNativePath(GetAlertFolder() + "Log\\");
-    if (!std::filesystem::exists(folder)) return all;
-    for (const auto& file : std::filesystem::directory_iterator(folder)) {
-      std::ifstream in(file.path(), std::ios::binary);
-      all += std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    return all;
-  }
   // Goes to the head record of the item (of the first batch) in the browse grid.
   void GoToItem(const std::string& item) {
     for (Head().First(); !Head().Eof(); Head().Next())
       if (Text(Head(), "TA002") == item) return;
     FAIL() << "no item " << item;
   }
-
-  appserver::testing::ScratchInstallation demo_{"doublecf", 6, 3};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  TUserDriver driver_{app_};
-  std::shared_ptr<workcenter::WorkManager> manager_;
-  std::vector<workcenter::ProgramRequest> started_;
-  TfrmPlanDocument* window_ = nullptr;
-  core::Weak<TfrmPlanDocument> alive_;
 };
 
 // ---- Start-up ---------------------------------------------------------------------------
@@ -405,7 +319,7 @@ TEST_F(DoubleFormTest, ANewDocumentTypedWithItsLinesIsSavedInOneServerCall) {
   EXPECT_EQ(TRecordingServer::calls["SetIsSeq"], 1);
   EXPECT_FALSE(TRecordingServer::isSeq);
   EXPECT_FALSE(w.SaveFailed);
-  auto head = Stored(
+  auto head = StoredRows(
       "SELECT FLAG, CREATOR, COMPANY, TA009 FROM MRPTA WHERE TA001 = ?1 AND "
       "TA002 = ?2",
       {"B2601", "NEW-ITEM"});
@@ -480,8 +394,8 @@ TEST_F(DoubleFormTest, AnEditedDocumentTakesTheHeadValueIntoEveryLineAndReturnsT
   EXPECT_TRUE(w.gdBody1->ReadOnly());
   EXPECT_FALSE(w.gdBody1->HasKeyOption(vcl::TDBGridKeyOption::dgAllowInsert));
   EXPECT_FALSE(TUserDriver::IsEnabled(*w.sbFoot));
-  auto head = Stored("SELECT FLAG, MODIFIER, TA009 FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2",
-                     {batch, item});
+  auto head = StoredRows("SELECT FLAG, MODIFIER, TA009 FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2",
+                         {batch, item});
   ASSERT_EQ(head.size(), 1u);
   EXPECT_EQ(core::VarToStr(head[0][0]), std::to_string(std::stoi(headFlag) + 1));
   EXPECT_EQ(core::VarToStr(head[0][1]), "planner");
@@ -490,7 +404,7 @@ TEST_F(DoubleFormTest, AnEditedDocumentTakesTheHeadValueIntoEveryLineAndReturnsT
   ASSERT_EQ(stored.size(), numbers.size() + 1);
   for (size_t i = 0; i < stored.size(); ++i)
     EXPECT_EQ(stored[i], (i < numbers.size() ? numbers[i] : added) + " WE " + batch + " " + item);
-  auto edited = Stored(
+  auto edited = StoredRows(
       "SELECT TB025, MODIFIER, FLAG FROM MRPTB WHERE TB001 = ?1 AND TB002 = ?2 "
       "AND TB003 = ?3",
       {batch, item, numbers.front()});
@@ -516,7 +430,7 @@ TEST_F(DoubleFormTest, ALineTheServerRefusesIsShownAndTheDocumentStaysToBeCorrec
       "' AND TB002 = '" + item + "' AND TB003 = '" + first + "'");
   const std::vector<std::string> before = StoredLines(batch, item, "TB021, FLAG");
   const auto headBefore =
-      Stored("SELECT FLAG FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item});
+      StoredRows("SELECT FLAG FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item});
   dialogs_->AnswerMessage(vcl::mrOk).AnswerMessage(vcl::mrOk);
   driver_.PressKey(vcl::VK_F12);
   ASSERT_EQ(dialogs_->Shown().size(), 2u);
@@ -526,12 +440,12 @@ TEST_F(DoubleFormTest, ALineTheServerRefusesIsShownAndTheDocumentStaysToBeCorrec
   EXPECT_TRUE(w.SaveFailed);
   // Nothing reached the database; the document stays in edit with OK off.
   EXPECT_EQ(StoredLines(batch, item, "TB021, FLAG"), before);
-  EXPECT_EQ(Stored("SELECT FLAG FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item}),
+  EXPECT_EQ(StoredRows("SELECT FLAG FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item}),
             headBefore);
   EXPECT_EQ(w.EditMode, emEdit);
   EXPECT_EQ(Head().State(), db::TDataSetState::Edit);
   EXPECT_FALSE(TUserDriver::IsEnabled(*w.btnOK));
-  EXPECT_NE(AlertLogs().find("Context :MRPTB"), std::string::npos);
+  EXPECT_NE(AlertLog().find("Context :MRPTB"), std::string::npos);
 }
 
 TEST_F(DoubleFormTest, ALineWithoutItsOwnKeyIsNotSaved) {
@@ -837,7 +751,8 @@ TEST_F(DoubleFormTest, DeletingADocumentTakesItsLinesWithIt) {
   ASSERT_FALSE(StoredLines(batch, item, "TB001").empty());
   dialogs_->AnswerMessage(vcl::mrOk);
   driver_.PressKey(vcl::VK_F8);
-  EXPECT_TRUE(Stored("SELECT 1 FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item}).empty());
+  EXPECT_TRUE(
+      StoredRows("SELECT 1 FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item}).empty());
   EXPECT_TRUE(StoredLines(batch, item, "TB001").empty());
   EXPECT_EQ(window_->EditMode, emBrowse);
 }

@@ -17,7 +17,7 @@
 #include "platform/vcl/testing/UserDriver.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
-#include "services/workcenter/WorkManager.h"
+#include "tests/forms/DemoWindowFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -61,38 +61,26 @@ struct Item {
   bool operator==(const Item& o) const { return batch == o.batch && code == o.code; }
 };
 
-class QueryByExampleTest : public ::testing::Test {
+class QueryByExampleTest : public formtest::DemoWindowTest<TfrmRadical> {
  protected:
+  QueryByExampleTest() : DemoWindowTest("qbe", 30, 2, "/opt/app/Ormandx06C.so") {}
+
   void SetUp() override {
-    appserver::RegisterInstalledServerClass();
-    win::SetModuleFileName("/opt/app/Ormandx06C.so");
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
-    form_ = vcl::Create<TfrmRadical>(nullptr);
-    TBrokers& brokers = *form_->Brokers;
-    brokers.ProgramID = "ORMANDX06";
-    brokers.UserID = "planner";
-    brokers.CompanyID = "DEMO";
-    brokers.DataBase = "ORMDEMO";
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    brokers.WorkManager = Variant(core::DispatchPtr(manager_));
-    ASSERT_TRUE(brokers.CreateComObjects());
-    dm_ = vcl::Create<TdmQueried>(form_);
-    form_->DataModule = dm_;
+    DemoWindowTest::SetUp();
+    CreateWindow();
+    TBrokers& brokers = *window_->Brokers;
+    SignIn(brokers);
+    if (HasFatalFailure()) return;
+    dm_ = vcl::Create<TdmQueried>(window_);
+    window_->DataModule = dm_;
     dm_->Brokers = &brokers;
     dm_->DateType = 1;
     dm_->DateSeparator = "/";
     ASSERT_TRUE(dm_->ConnectServer());
     all_ = Items("", "");
     ASSERT_GT(all_.size(), 10u);
-    qbe_ = vcl::Create<TQBEForm>(form_);
+    qbe_ = vcl::Create<TQBEForm>(window_);
     qbe_->SetupQuery(dm_->cdsMain, "MRPTA", false, "TA001,TA002");
-  }
-  void TearDown() override {
-    form_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
-    win::SetModuleFileName("");
   }
 
   // Runs the window with the user's actions; the result of Execute.
@@ -148,12 +136,6 @@ class QueryByExampleTest : public ::testing::Test {
     return codes;
   }
 
-  appserver::testing::ScratchInstallation demo_{"qbe", 30, 2};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  vcl::testing::TUserDriver driver_{app_};
-  std::shared_ptr<workcenter::WorkManager> manager_;
-  TfrmRadical* form_ = nullptr;
   TdmQueried* dm_ = nullptr;
   TQBEForm* qbe_ = nullptr;
   std::vector<Item> all_;
@@ -478,7 +460,7 @@ TEST_F(QueryByExampleTest, ValueBoxesFollowTheKindOfTheField) {
   EXPECT_EQ(qbe_->cboValue2->OnExit.HandlerName(), "cboValueExit");
 
   // A key with an in-grid combo box on the window takes its style, mapping and items.
-  auto* combo = new vcl::TDBComboBox(form_);
+  auto* combo = new vcl::TDBComboBox(window_);
   combo->SetName("cboTA003G");
   combo->SetStyle(vcl::TComboBoxStyle::csDropDownList);
   combo->SetMapList(true);

@@ -14,7 +14,7 @@
 #include "platform/vcl/testing/UserDriver.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
-#include "services/workcenter/WorkManager.h"
+#include "tests/forms/DemoWindowFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -129,27 +129,18 @@ class TUnboundWindow : public TfrmSimpleBody {
   using TfrmSimpleBody::TfrmSimpleBody;
 };
 
-class SimpleBodyTest : public ::testing::Test {
+class SimpleBodyTest : public formtest::DemoWindowTest<TPlanOwner> {
  protected:
+  SimpleBodyTest() : DemoWindowTest("simplebody", 6, 2, "/opt/app/Ormandx06C.so") {}
+
   void SetUp() override {
-    appserver::RegisterInstalledServerClass();
-    win::SetModuleFileName("/opt/app/Ormandx06C.so");
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    owner_ = vcl::Create<TPlanOwner>(nullptr);
-    owner_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
-    ASSERT_TRUE(owner_->Start(core::VarArrayOf({"planner", "DEMO", "ORMDEMO", int32_t(0), ""})));
-    owner_->Show();
-    dm_ = owner_->Module();
+    DemoWindowTest::SetUp();
+    CreateWindow();
+    ASSERT_TRUE(window_->Start(core::VarArrayOf({"planner", "DEMO", "ORMDEMO", int32_t(0), ""})));
+    window_->Show();
+    dm_ = window_->Module();
     ASSERT_TRUE(dm_->cdsFoot->Active());
-    window_ = vcl::Create<TSplitWindow>(owner_);
-  }
-  void TearDown() override {
-    if (owner_) owner_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
-    win::SetModuleFileName("");
+    split_ = vcl::Create<TSplitWindow>(window_);
   }
 
   // Moves the owner to a line that has splits (or none).
@@ -164,9 +155,9 @@ class SimpleBodyTest : public ::testing::Test {
   }
   // The owner edits its current item; the split window is shown and takes the keys.
   void EditAndShow() {
-    ASSERT_TRUE(owner_->EditRecord());
-    window_->Show();
-    window_->SetFocus();
+    ASSERT_TRUE(window_->EditRecord());
+    split_->Show();
+    split_->SetFocus();
   }
   bool WasShown(const std::string& text) const {
     for (const std::string& shown : dialogs_->MessageTexts())
@@ -179,7 +170,7 @@ class SimpleBodyTest : public ::testing::Test {
   }
   // The remark the snapshot holds for a supplier's split.
   std::string SnapshotRemark(const std::string& supplier) const {
-    db::TClientDataSet& rows = *window_->Snapshot;
+    db::TClientDataSet& rows = *split_->Snapshot;
     for (rows.First(); !rows.Eof(); rows.Next())
       if (rows.FieldByName("XC004")->AsString() == supplier)
         return rows.FieldByName("XC014")->AsString();
@@ -187,65 +178,70 @@ class SimpleBodyTest : public ::testing::Test {
   }
   // Types a supplier into the current split row and posts it with the arrow key.
   void TypeSupplierAndPost(const std::string& supplier) {
-    ASSERT_TRUE(driver_.TypeIntoCell(*window_->DBGrid, "XC004", supplier));
+    ASSERT_TRUE(driver_.TypeIntoCell(*split_->DBGrid, "XC004", supplier));
     driver_.PressKey(vcl::VK_UP);
   }
 
-  appserver::testing::ScratchInstallation demo_{"simplebody", 6, 2};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  vcl::testing::TUserDriver driver_{app_};
-  std::shared_ptr<workcenter::WorkManager> manager_;
-  TPlanOwner* owner_ = nullptr;
   TdmSplitPlan* dm_ = nullptr;
-  TSplitWindow* window_ = nullptr;
+  TSplitWindow* split_ = nullptr;
 };
 
 TEST_F(SimpleBodyTest, CreationBorrowsTheOwnersContextAndFollowsTheNestedRows) {
-  EXPECT_EQ(window_->Brokers, owner_->Brokers);
-  EXPECT_EQ(window_->KeltConverter, owner_->KeltConverter);
-  EXPECT_TRUE(window_->Converted);
-  EXPECT_EQ(window_->DataModule, owner_->DataModule);
-  EXPECT_EQ(window_->Caption(), "MRP计划维护[演示电子有限公司]");
-  EXPECT_EQ(window_->GridSource, dm_->dsFoot);
-  EXPECT_EQ(window_->RowSet, dm_->cdsFoot);
-  EXPECT_EQ(window_->Master, dm_->cdsBody1);
-  EXPECT_EQ(window_->RootMaster, dm_->cdsMain);
+  EXPECT_EQ(split_->Brokers, window_->Brokers);
+  EXPECT_EQ(split_->KeltConverter, window_->KeltConverter);
+  EXPECT_TRUE(split_->Converted);
+  EXPECT_EQ(split_->DataModule, window_->DataModule);
+  EXPECT_EQ(split_->Caption(), "MRP计划维护[演示电子有限公司]");
+  EXPECT_EQ(split_->GridSource, dm_->dsFoot);
+  EXPECT_EQ(split_->RowSet, dm_->cdsFoot);
+  EXPECT_EQ(split_->Master, dm_->cdsBody1);
+  EXPECT_EQ(split_->RootMaster, dm_->cdsMain);
   // Without head keys of the sub-grid the master keys are the line keys.
-  EXPECT_EQ(window_->MasterKeyFields, "TB001,TB002,TB003");
-  EXPECT_EQ(window_->RowKeyFields, "XC001,XC002,XC003,XC004");
-  EXPECT_TRUE(window_->Rights.test(21));
-  EXPECT_FALSE(window_->Rights.test(32));
-  EXPECT_TRUE(window_->Rights.test(59));
-  EXPECT_EQ(window_->HostRights, 0x1FF);
+  EXPECT_EQ(split_->MasterKeyFields, "TB001,TB002,TB003");
+  EXPECT_EQ(split_->RowKeyFields, "XC001,XC002,XC003,XC004");
+  EXPECT_TRUE(split_->Rights.test(21));
+  EXPECT_FALSE(split_->Rights.test(32));
+  EXPECT_TRUE(split_->Rights.test(59));
+  EXPECT_EQ(split_->HostRights, 0x1FF);
   // The snapshot has the data fields of the rows, without nested datasets.
-  ASSERT_TRUE(window_->Snapshot->Active());
+  ASSERT_TRUE(split_->Snapshot->Active());
   std::vector<std::string> snapshotFields, rowFields;
-  for (db::TField* field : window_->Snapshot->FieldList())
+  for (db::TField* field : split_->Snapshot->FieldList())
     snapshotFields.push_back(field->FieldName());
   for (db::TField* field : dm_->cdsFoot->FieldList())
     if (field->FieldKind() == db::TFieldKind::Data) rowFields.push_back(field->FieldName());
   EXPECT_EQ(snapshotFields, rowFields);
-  EXPECT_EQ(window_->Snapshot->FieldByName("XC004")->Size(), 10);
+  EXPECT_EQ(split_->Snapshot->FieldByName("XC004")->Size(), 10);
   // The record commands of the base window are gone; maintenance takes their place.
   for (vcl::TControl* control : std::initializer_list<vcl::TControl*>{
-           window_->btnAdd, window_->btnQuery, window_->btnEdit, window_->btnDelete,
-           window_->btnPrint, window_->btnReFresh})
+           split_->btnAdd, split_->btnQuery, split_->btnEdit, split_->btnDelete, split_->btnPrint,
+           split_->btnReFresh})
     EXPECT_FALSE(control->Visible()) << control->Name();
-  EXPECT_FALSE(window_->miAdd->Visible());
-  EXPECT_FALSE(window_->miDelete->Visible());
-  EXPECT_FALSE(window_->miManager->Visible());
-  EXPECT_EQ(window_->btnRedact->Style(), vcl::TToolButtonStyle::tbsCheck);
-  EXPECT_EQ(window_->miRedact->Caption(), "维护(&E)");
-  EXPECT_EQ(window_->miRedact->ShortCut(), vcl::ShortCut(vcl::VK_F7, 0));
-  EXPECT_TRUE(window_->DBGrid->ReadOnly());
-  EXPECT_EQ(window_->DBGrid->Color(), 15532027);
+  EXPECT_FALSE(split_->miAdd->Visible());
+  EXPECT_FALSE(split_->miDelete->Visible());
+  EXPECT_FALSE(split_->miManager->Visible());
+  EXPECT_EQ(split_->btnRedact->Style(), vcl::TToolButtonStyle::tbsCheck);
+  EXPECT_EQ(split_->miRedact->Caption(), "维护(&E)");
+  EXPECT_EQ(split_->miRedact->ShortCut(), vcl::ShortCut(vcl::VK_F7, 0));
+  EXPECT_TRUE(split_->DBGrid->ReadOnly());
+  EXPECT_EQ(split_->DBGrid->Color(), 15532027);
   EXPECT_TRUE(dialogs_->Shown().empty());
+}
+
+TEST_F(SimpleBodyTest, TheFunctionMenuSeparatorIsTheWindowsOwnN1) {
+  ASSERT_NE(split_->N1, nullptr);
+  EXPECT_EQ(split_->N1->Name(), "N1");
+  EXPECT_EQ(split_->FindComponent("N1"), split_->N1);
+  EXPECT_EQ(split_->N1->Caption(), "-");
+  vcl::TMenuItem& functions = *split_->MenuItem11;
+  int found = 0;
+  for (int i = 0; i < functions.Count(); ++i) found += functions.Items(i) == split_->N1;
+  EXPECT_EQ(found, 1);
 }
 
 TEST_F(SimpleBodyTest, AGridWithoutRowsIsReportedAndEndsTheApplication) {
   dialogs_->AnswerMessage(vcl::mrOk);
-  auto* unbound = vcl::Create<TUnboundWindow>(owner_);
+  auto* unbound = vcl::Create<TUnboundWindow>(window_);
   EXPECT_TRUE(WasShown("程序初始化错误: DBGrid's DataSource or DataSet is nil"));
   EXPECT_TRUE(app_.Terminated());
   EXPECT_EQ(unbound->RowSet, nullptr);
@@ -253,32 +249,32 @@ TEST_F(SimpleBodyTest, AGridWithoutRowsIsReportedAndEndsTheApplication) {
 
 TEST_F(SimpleBodyTest, MaintenanceIsOfferedWhileTheOwnerEditsAndSwitchesTheGrid) {
   GoToLine(true);
-  window_->Show();
-  window_->SetFocus();
-  EXPECT_FALSE(window_->Redact);
-  EXPECT_FALSE(driver_.TryClick(*window_->btnRedact));  // the owner only browses
-  window_->Close();
+  split_->Show();
+  split_->SetFocus();
+  EXPECT_FALSE(split_->Redact);
+  EXPECT_FALSE(driver_.TryClick(*split_->btnRedact));  // the owner only browses
+  split_->Close();
 
   EditAndShow();
-  EXPECT_FALSE(window_->Redact);  // the line has splits: the browse view first
-  EXPECT_TRUE(window_->DBGrid->HasOption(vcl::TDBGridOption::dgRowSelect));
-  ASSERT_TRUE(driver_.Click(*window_->btnRedact));
-  EXPECT_TRUE(window_->Redact);
-  EXPECT_TRUE(window_->btnRedact->Down());
-  EXPECT_FALSE(window_->DBGrid->ReadOnly());
-  EXPECT_FALSE(window_->DBGrid->HasOption(vcl::TDBGridOption::dgRowSelect));
-  EXPECT_TRUE(window_->DBGrid->HasKeyOption(vcl::TDBGridKeyOption::dgAllowInsert));
-  EXPECT_TRUE(window_->DBGrid->HasKeyOption(vcl::TDBGridKeyOption::dgAllowDelete));
-  EXPECT_EQ(window_->Snapshot->RecordCount(), dm_->cdsFoot->RecordCount());
+  EXPECT_FALSE(split_->Redact);  // the line has splits: the browse view first
+  EXPECT_TRUE(split_->DBGrid->HasOption(vcl::TDBGridOption::dgRowSelect));
+  ASSERT_TRUE(driver_.Click(*split_->btnRedact));
+  EXPECT_TRUE(split_->Redact);
+  EXPECT_TRUE(split_->btnRedact->Down());
+  EXPECT_FALSE(split_->DBGrid->ReadOnly());
+  EXPECT_FALSE(split_->DBGrid->HasOption(vcl::TDBGridOption::dgRowSelect));
+  EXPECT_TRUE(split_->DBGrid->HasKeyOption(vcl::TDBGridKeyOption::dgAllowInsert));
+  EXPECT_TRUE(split_->DBGrid->HasKeyOption(vcl::TDBGridKeyOption::dgAllowDelete));
+  EXPECT_EQ(split_->Snapshot->RecordCount(), dm_->cdsFoot->RecordCount());
   EXPECT_TRUE(dm_->cdsFoot->State() == db::TDataSetState::Browse);  // rows there: none added
 
   // A changed cell is posted when maintenance is switched off with F7.
-  ASSERT_TRUE(driver_.TypeIntoCell(*window_->DBGrid, "XC014", "改过"));
+  ASSERT_TRUE(driver_.TypeIntoCell(*split_->DBGrid, "XC014", "改过"));
   driver_.PressKey(vcl::VK_F7);
-  EXPECT_FALSE(window_->Redact);
-  EXPECT_FALSE(window_->btnRedact->Down());
-  EXPECT_TRUE(window_->DBGrid->ReadOnly());
-  EXPECT_FALSE(window_->DBGrid->HasKeyOption(vcl::TDBGridKeyOption::dgAllowInsert));
+  EXPECT_FALSE(split_->Redact);
+  EXPECT_FALSE(split_->btnRedact->Down());
+  EXPECT_TRUE(split_->DBGrid->ReadOnly());
+  EXPECT_FALSE(split_->DBGrid->HasKeyOption(vcl::TDBGridKeyOption::dgAllowInsert));
   EXPECT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse);
   EXPECT_EQ(Foot("XC014"), "改过");
   // Posted while the master is edited: the snapshot has the change.
@@ -288,8 +284,8 @@ TEST_F(SimpleBodyTest, MaintenanceIsOfferedWhileTheOwnerEditsAndSwitchesTheGrid)
 TEST_F(SimpleBodyTest, AnEditedLineWithoutSplitsOpensInMaintenanceWithAFirstRow) {
   GoToLine(false);
   EditAndShow();
-  EXPECT_TRUE(window_->Redact);
-  EXPECT_TRUE(window_->btnRedact->Down());
+  EXPECT_TRUE(split_->Redact);
+  EXPECT_TRUE(split_->btnRedact->Down());
   ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Insert);
   // The line's keys, the audit values, the first number and the mapped warehouse.
   EXPECT_EQ(Foot("XC001"), Line("TB001"));
@@ -307,8 +303,8 @@ TEST_F(SimpleBodyTest, AnEditedLineWithoutSplitsOpensInMaintenanceWithAFirstRow)
   EXPECT_EQ(dm_->cdsFoot->FieldByName("XC006")->AsFloat(), 0.0);  // empty numbers become 0
   // The module's own handler ran last and saw the keys.
   EXPECT_EQ(Foot("XC014"), "owner:" + Line("TB001"));
-  EXPECT_EQ(window_->DBGrid->SelectedIndex(), 0);
-  EXPECT_EQ(driver_.Focused(), window_->DBGrid);
+  EXPECT_EQ(split_->DBGrid->SelectedIndex(), 0);
+  EXPECT_EQ(driver_.Focused(), split_->DBGrid);
   // Esc on the untouched row changes nothing and asks nothing.
   driver_.PressKey(vcl::VK_ESCAPE);
   EXPECT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Insert);
@@ -325,86 +321,86 @@ TEST_F(SimpleBodyTest, LineNumbersContinueAfterTheLargestNumber) {
   driver_.PressKey(vcl::VK_DOWN);  // past the last row: a new one
   ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Insert);
   EXPECT_EQ(Foot("XC005"), "0002");
-  ASSERT_TRUE(driver_.TypeIntoCell(*window_->DBGrid, "XC005", "0007"));
+  ASSERT_TRUE(driver_.TypeIntoCell(*split_->DBGrid, "XC005", "0007"));
   TypeSupplierAndPost("000002");
   driver_.PressKey(vcl::VK_DOWN);
   driver_.PressKey(vcl::VK_DOWN);
   ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Insert);
   EXPECT_EQ(Foot("XC005"), "0008");
-  EXPECT_EQ(window_->Snapshot->RecordCount(), 2);
+  EXPECT_EQ(split_->Snapshot->RecordCount(), 2);
 }
 
 TEST_F(SimpleBodyTest, RowChecksRefuseAMissingKeyAndADuplicateSupplier) {
   GoToLine(false);
   EditAndShow();
   driver_.PressKey(vcl::VK_F7);  // leaving maintenance drops the untouched row
-  EXPECT_FALSE(window_->Redact);
+  EXPECT_FALSE(split_->Redact);
   EXPECT_TRUE(dm_->cdsFoot->IsEmpty());
   EXPECT_TRUE(dialogs_->Shown().empty());
   driver_.PressKey(vcl::VK_F7);  // again in maintenance with a first row
   ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Insert);
-  ASSERT_TRUE(driver_.TypeIntoCell(*window_->DBGrid, "XC014", "无供应商"));
+  ASSERT_TRUE(driver_.TypeIntoCell(*split_->DBGrid, "XC014", "无供应商"));
   dialogs_->AnswerMessage(vcl::mrOk);
   driver_.PressKey(vcl::VK_F7);  // a changed row is posted: its supplier is missing
-  EXPECT_TRUE(window_->Redact);  // the row could not be kept
+  EXPECT_TRUE(split_->Redact);   // the row could not be kept
   EXPECT_TRUE(WasShown("必须输入!"));
   EXPECT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Insert);
   EXPECT_EQ(Foot("XC014"), "无供应商");  // nothing typed is lost
 
   TypeSupplierAndPost("000001");
   ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse);
-  EXPECT_EQ(window_->rowChecks, 1);
+  EXPECT_EQ(split_->rowChecks, 1);
   EXPECT_EQ(dm_->Count("cdsFootBeforePost"), 1u);
   dialogs_->ClearShown();
   driver_.PressKey(vcl::VK_DOWN);
   TypeSupplierAndPost("000001");  // the same supplier again: refused without a word
   EXPECT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Insert);
-  EXPECT_EQ(window_->rowChecks, 2);
-  EXPECT_EQ(window_->Snapshot->RecordCount(), 1);
+  EXPECT_EQ(split_->rowChecks, 2);
+  EXPECT_EQ(split_->Snapshot->RecordCount(), 1);
   EXPECT_TRUE(dialogs_->Shown().empty());
   TypeSupplierAndPost("000002");
   EXPECT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse);
-  EXPECT_EQ(window_->Snapshot->RecordCount(), 2);
+  EXPECT_EQ(split_->Snapshot->RecordCount(), 2);
 }
 
 TEST_F(SimpleBodyTest, ActivationTakesTheOwnersModeAndRequiredFields) {
   GoToLine(false);
-  owner_->RequiredFields = "cdsFoot:XC017";
+  window_->RequiredFields = "cdsFoot:XC017";
   EditAndShow();
-  EXPECT_EQ(window_->EditMode, emEdit);
-  EXPECT_EQ(window_->RequiredFields, "cdsFoot:XC017");
+  EXPECT_EQ(split_->EditMode, emEdit);
+  EXPECT_EQ(split_->RequiredFields, "cdsFoot:XC017");
   dialogs_->AnswerMessage(vcl::mrOk);
   TypeSupplierAndPost("000001");  // the owner's list asks for XC017 as well
   EXPECT_EQ(dialogs_->MessageTexts().size(), 1u);
   EXPECT_TRUE(WasShown("必须输入!"));
   EXPECT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Insert);
-  EXPECT_EQ(window_->DBGrid->SelectedField(), dm_->cdsFoot->FieldByName("XC017"));
+  EXPECT_EQ(split_->DBGrid->SelectedField(), dm_->cdsFoot->FieldByName("XC017"));
   // Closing the window posts the row being edited.
-  ASSERT_TRUE(driver_.TypeIntoCell(*window_->DBGrid, "XC017", "备注"));
-  driver_.CloseWindow(*window_);
-  EXPECT_FALSE(window_->Visible());
+  ASSERT_TRUE(driver_.TypeIntoCell(*split_->DBGrid, "XC017", "备注"));
+  driver_.CloseWindow(*split_);
+  EXPECT_FALSE(split_->Visible());
   EXPECT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse);
   EXPECT_EQ(Foot("XC017"), "备注");
   EXPECT_EQ(Foot("XC004"), "000001");
 }
 
 TEST_F(SimpleBodyTest, HelpForAGridFieldDateEditorsAndAFailedSnapshot) {
-  EXPECT_FALSE(window_->cboXC011G->OnExit);
+  EXPECT_FALSE(split_->cboXC011G->OnExit);
   dm_->cdsFoot->FieldByName("XC011")->SetEditMask(dm_->DateFieldEditMask());
   GoToLine(true);
   EditAndShow();
   // Showing gives the grid's date editor the exit that clears an emptied date.
-  ASSERT_EQ(window_->DBGrid->Column(window_->DBGrid->ColumnIndexOf("XC011")).editor,
-            window_->cboXC011G);
-  EXPECT_TRUE(window_->cboXC011G->OnExit);
-  EXPECT_FALSE(window_->cboXC017G->OnExit);
-  ASSERT_TRUE(driver_.SelectColumn(*window_->DBGrid, "XC004"));
+  ASSERT_EQ(split_->DBGrid->Column(split_->DBGrid->ColumnIndexOf("XC011")).editor,
+            split_->cboXC011G);
+  EXPECT_TRUE(split_->cboXC011G->OnExit);
+  EXPECT_FALSE(split_->cboXC017G->OnExit);
+  ASSERT_TRUE(driver_.SelectColumn(*split_->DBGrid, "XC004"));
   std::string topic;
-  window_->GetHelpTopic("6106", topic);
+  split_->GetHelpTopic("6106", topic);
   EXPECT_EQ(topic, "61061004");
   dm_->cdsFoot->Close();
   try {
-    window_->SnapshotRows();
+    split_->SnapshotRows();
     ADD_FAILURE() << "a snapshot of closed rows";
   } catch (const core::Exception& e) {
     EXPECT_STREQ(e.what(), "simple body clone error!!");
@@ -412,43 +408,43 @@ TEST_F(SimpleBodyTest, HelpForAGridFieldDateEditorsAndAFailedSnapshot) {
 }
 
 TEST_F(SimpleBodyTest, AddingUnderALineWithoutKeysIsRefused) {
-  ASSERT_TRUE(owner_->EditRecord());
+  ASSERT_TRUE(window_->EditRecord());
   dm_->cdsBody1->Append();  // a new line whose date is not typed yet
   dm_->cdsBody1->FieldByName("TB003")->Clear();
   dialogs_->AnswerMessage(vcl::mrOk);
-  window_->Show();
-  window_->SetFocus();
-  EXPECT_TRUE(window_->Visible());
+  split_->Show();
+  split_->SetFocus();
+  EXPECT_TRUE(split_->Visible());
   EXPECT_TRUE(WasShown("请先输入单头的键值资料!"));
-  EXPECT_FALSE(window_->Redact);
-  EXPECT_FALSE(window_->btnRedact->Down());
+  EXPECT_FALSE(split_->Redact);
+  EXPECT_FALSE(split_->btnRedact->Down());
   EXPECT_TRUE(dm_->cdsFoot->IsEmpty());
   EXPECT_NE(dm_->cdsFoot->State(), db::TDataSetState::Insert);
 }
 
 TEST_F(SimpleBodyTest, RowsOfANewLineCarryPlaceholderKeysUntilTheKeysAreCopied) {
   GoToLine(true);
-  ASSERT_TRUE(owner_->EditRecord());
+  ASSERT_TRUE(window_->EditRecord());
   dm_->cdsBody1->Append();
   dm_->cdsBody1->FieldByName("TB001")->SetAsString(dm_->cdsMain->FieldByName("TA001")->AsString());
   dm_->cdsBody1->FieldByName("TB002")->SetAsString(dm_->cdsMain->FieldByName("TA002")->AsString());
   dm_->cdsBody1->FieldByName("TB003")->SetAsString("20991231");
-  window_->Show();
-  window_->SetFocus();
-  ASSERT_TRUE(window_->Redact);
+  split_->Show();
+  split_->SetFocus();
+  ASSERT_TRUE(split_->Redact);
   ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Insert);
   // Every string key but the last holds "~" up to its size.
   EXPECT_EQ(Foot("XC001"), std::string(10, '~'));
   EXPECT_EQ(Foot("XC002"), std::string(20, '~'));
   EXPECT_EQ(Foot("XC003"), std::string(8, '~'));
   EXPECT_EQ(Foot("XC004"), "");
-  EXPECT_EQ(window_->Snapshot->RecordCount(), 0);  // the new line emptied the snapshot
+  EXPECT_EQ(split_->Snapshot->RecordCount(), 0);  // the new line emptied the snapshot
   TypeSupplierAndPost("000001");
   driver_.PressKey(vcl::VK_DOWN);
   TypeSupplierAndPost("000002");
   ASSERT_EQ(dm_->cdsFoot->RecordCount(), 2);
 
-  window_->CopyKeysToRows();
+  split_->CopyKeysToRows();
   for (dm_->cdsFoot->First(); !dm_->cdsFoot->Eof(); dm_->cdsFoot->Next()) {
     EXPECT_EQ(Foot("XC001"), Line("TB001"));
     EXPECT_EQ(Foot("XC002"), Line("TB002"));
@@ -461,9 +457,9 @@ TEST_F(SimpleBodyTest, TheOwnersHandlersRunAfterTheWindowsAndComeBackWhenItGoes)
   GoToLine(true);
   EditAndShow();
   dm_->trace.clear();
-  ASSERT_TRUE(driver_.Click(*window_->btnRedact));
-  auto status = [this] { return vcl::testing::TUserDriver::StatusText(*window_->Status, 0); };
-  ASSERT_TRUE(driver_.TypeIntoCell(*window_->DBGrid, "XC014", "x"));
+  ASSERT_TRUE(driver_.Click(*split_->btnRedact));
+  auto status = [this] { return vcl::testing::TUserDriver::StatusText(*split_->Status, 0); };
+  ASSERT_TRUE(driver_.TypeIntoCell(*split_->DBGrid, "XC014", "x"));
   EXPECT_EQ(status(), "更改");  // the status bar follows the rows' state
   driver_.PressKey(vcl::VK_UP);
   EXPECT_EQ(status(), "浏览");
@@ -477,9 +473,9 @@ TEST_F(SimpleBodyTest, TheOwnersHandlersRunAfterTheWindowsAndComeBackWhenItGoes)
   EXPECT_EQ(dm_->Count("cdsBody1AfterOpen"), 1u);
   EXPECT_EQ(dm_->Count("cdsFootAfterOpen"), 1u);
 
-  window_->Close();
-  window_->Free();
-  window_ = nullptr;
+  split_->Close();
+  split_->Free();
+  split_ = nullptr;
   EXPECT_EQ(dm_->cdsFoot->OnNewRecord.HandlerName(), "cdsFootNewRecord");
   EXPECT_EQ(dm_->cdsFoot->BeforePost.HandlerName(), "cdsFootBeforePost");
   EXPECT_EQ(dm_->cdsFoot->AfterPost.HandlerName(), "cdsFootAfterPost");
@@ -499,11 +495,11 @@ TEST_F(SimpleBodyTest, TheOwnersHandlersRunAfterTheWindowsAndComeBackWhenItGoes)
 TEST_F(SimpleBodyTest, CancellingAChangedRowAsksAndPutsBackWhatTheSnapshotHolds) {
   GoToLine(true);
   EditAndShow();
-  ASSERT_TRUE(driver_.Click(*window_->btnRedact));
+  ASSERT_TRUE(driver_.Click(*split_->btnRedact));
   const std::string remark = Foot("XC014");
   const std::string supplier = Foot("XC004");
-  ASSERT_TRUE(driver_.TypeIntoCell(*window_->DBGrid, "XC014", "新备注"));
-  window_->DBGrid->CommitCell();
+  ASSERT_TRUE(driver_.TypeIntoCell(*split_->DBGrid, "XC014", "新备注"));
+  split_->DBGrid->CommitCell();
   ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Edit);
   dialogs_->AnswerMessage(vcl::mrCancel);
   driver_.PressKey(vcl::VK_ESCAPE);
@@ -517,7 +513,7 @@ TEST_F(SimpleBodyTest, CancellingAChangedRowAsksAndPutsBackWhatTheSnapshotHolds)
   EXPECT_EQ(SnapshotRemark(supplier), remark);
   // Esc while browsing closes the window.
   driver_.PressKey(vcl::VK_ESCAPE);
-  EXPECT_FALSE(window_->Visible());
+  EXPECT_FALSE(split_->Visible());
   EXPECT_TRUE(dm_->MIDAS->Connected());  // closing the window leaves the owner's connection
 }
 
@@ -529,17 +525,17 @@ TEST_F(SimpleBodyTest, KeysOfTheGridDeleteRowsCloseAndLookUp) {
   EXPECT_EQ(dm_->cdsFoot->RecordCount(), rows);
   EXPECT_TRUE(dialogs_->Shown().empty());
   driver_.PressKey(vcl::VK_F2);  // lookups only in maintenance
-  EXPECT_TRUE(window_->opened.empty());
+  EXPECT_TRUE(split_->opened.empty());
 
-  ASSERT_TRUE(driver_.Click(*window_->btnRedact));
+  ASSERT_TRUE(driver_.Click(*split_->btnRedact));
   driver_.PressKey(vcl::VK_F2);
-  EXPECT_EQ(window_->opened, std::vector<std::string>({"113:DBGrid"}));
+  EXPECT_EQ(split_->opened, std::vector<std::string>({"113:DBGrid"}));
   // Enter in a row being edited moves to the next column.
-  ASSERT_TRUE(driver_.TypeIntoCell(*window_->DBGrid, "XC014", "备注"));
-  const int column = window_->DBGrid->SelectedIndex();
+  ASSERT_TRUE(driver_.TypeIntoCell(*split_->DBGrid, "XC014", "备注"));
+  const int column = split_->DBGrid->SelectedIndex();
   driver_.PressKey(vcl::VK_RETURN);
-  EXPECT_TRUE(window_->Visible());
-  EXPECT_EQ(window_->DBGrid->SelectedIndex(), column + 1);
+  EXPECT_TRUE(split_->Visible());
+  EXPECT_EQ(split_->DBGrid->SelectedIndex(), column + 1);
   driver_.PressKey(vcl::VK_UP);  // the row is posted
   ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse);
 
@@ -550,14 +546,14 @@ TEST_F(SimpleBodyTest, KeysOfTheGridDeleteRowsCloseAndLookUp) {
   dialogs_->AnswerMessage(vcl::mrOk);
   driver_.PressKey(vcl::VK_DELETE, vcl::ssCtrl);
   EXPECT_EQ(dm_->cdsFoot->RecordCount(), rows - 1);
-  EXPECT_EQ(window_->Snapshot->RecordCount(), rows - 1);  // refreshed after the delete
+  EXPECT_EQ(split_->Snapshot->RecordCount(), rows - 1);  // refreshed after the delete
   EXPECT_EQ(dm_->Count("cdsFootAfterDelete"), 1u);
 
   // Enter in the browse view closes the window.
   driver_.PressKey(vcl::VK_F7);
-  ASSERT_FALSE(window_->Redact);
+  ASSERT_FALSE(split_->Redact);
   driver_.PressKey(vcl::VK_RETURN);
-  EXPECT_FALSE(window_->Visible());
+  EXPECT_FALSE(split_->Visible());
 }
 
 TEST_F(SimpleBodyTest, KeyTitlesAndRowsAreColoured) {
@@ -567,7 +563,7 @@ TEST_F(SimpleBodyTest, KeyTitlesAndRowsAreColoured) {
   driver_.PressKey(vcl::VK_DOWN);
   TypeSupplierAndPost("000002");
   ASSERT_EQ(dm_->cdsFoot->RecordCount(), 2);
-  vcl::TwwDBGrid& grid = *window_->DBGrid;
+  vcl::TwwDBGrid& grid = *split_->DBGrid;
   const int indicator = grid.FixedColCount() - grid.FixedCols();
   auto title = [&](const char* field) {
     return grid.CellView(grid.ColumnIndexOf(field) + indicator, 0).color;

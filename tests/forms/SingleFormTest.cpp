@@ -6,9 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
-#include "common/AlertLog.h"
+#include "common/CommonUtils.h"
+#include "common/SqlLiteral.h"
 #include "controls/ControlUtils.h"
 #include "forms/KeltQBE.h"
 #include "forms/SingleCF.h"
@@ -21,8 +21,7 @@
 #include "platform/win/Paths.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
-#include "services/appserver/SqliteDatabase.h"
-#include "services/workcenter/WorkManager.h"
+#include "tests/forms/DemoWindowFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -129,53 +128,16 @@ class TRecordingServer : public appserver::AppServerObject {
   static inline std::vector<std::pair<std::string, std::string>> requests;
 };
 
-class SingleFormTest : public ::testing::Test {
+class SingleFormTest : public formtest::DemoWindowTest<TfrmSupplier, TRecordingServer> {
  protected:
+  SingleFormTest() : DemoWindowTest("singlecf", 4, 2, "/opt/app/PURI01C.so") {}
+
   void SetUp() override {
     TRecordingServer::requests.clear();
-    core::RegisterOleClass(kAppServerClassName, [] {
-      return std::make_shared<TRecordingServer>(appserver::ServerConfigFromInstallation());
-    });
-    win::SetModuleFileName("/opt/app/PURI01C.so");
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
     // The planners maintain the supplier master here: add, edit, delete, print.
-    Sql("UPDATE KeltMR SET MR003 = 'X,N,N,NYYYYYYYYYYY,YYYYYYY,YYYYYYY' "
-        "WHERE MR001 = 'PLN' AND MR002 = 'PURI01'");
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    manager_->SetProgramRunner([this](const workcenter::ProgramRequest& request, Variant&) {
-      started_.push_back(request);
-      return 0;
-    });
+    SetRights("PLN", "PURI01", formtest::kAllRights);
+    DemoWindowTest::SetUp();
     CreateWindow();
-  }
-  void TearDown() override {
-    if (alive_) window_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
-    win::SetModuleFileName("");
-    win::SetAnsiCodePage(0);
-  }
-
-  void CreateWindow() {
-    window_ = vcl::Create<TfrmSupplier>(nullptr);
-    alive_ = core::Weak<TfrmSupplier>(window_);
-    window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
-  }
-
-  void Sql(const std::string& statement) {
-    auto db = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-    db->ExecuteScript(statement);
-  }
-  std::string Stored(const std::string& sql) {
-    auto db = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-    return core::VarToStr(appserver::QueryValue(*db, sql, {}));
-  }
-  // Starts and shows the window as the host does.
-  void StartAndShow() {
-    ASSERT_TRUE(window_->Start(core::VarArrayOf({"planner", "DEMO", "ORMDEMO", int64_t(0), ""})));
-    window_->Show();
-    window_->SetFocus();
   }
   // The rows the window has: a query on the supplier codes through the key page.
   void QuerySuppliers(const std::string& codeLike) {
@@ -192,12 +154,7 @@ class SingleFormTest : public ::testing::Test {
   db::TClientDataSet& Main() { return *window_->Module()->cdsMain; }
   // The texts of a column of the browse grid, top to bottom.
   std::vector<std::string> Column(const std::string& field) {
-    vcl::TwwDBGrid& grid = *window_->gdHead;
-    std::vector<std::string> texts;
-    int col = grid.ColumnIndexOfName(field);
-    for (int row = grid.FixedRowCount(); row < grid.RowCount(); ++row)
-      texts.push_back(grid.CellView(col, row).text);
-    return texts;
+    return GridColumn(*window_->gdHead, field);
   }
   // Everything the files of a folder (a Windows path) hold; empty when there is none.
   static std::string FolderText(const std::string& windowsFolder) {
@@ -210,16 +167,6 @@ class SingleFormTest : public ::testing::Test {
     }
     return all;
   }
-  static std::string AlertLogs() { return FolderText(GetAlertFolder() + "Log\\"); }
-
-  appserver::testing::ScratchInstallation demo_{"singlecf", 4, 2};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  TUserDriver driver_{app_};
-  std::shared_ptr<workcenter::WorkManager> manager_;
-  std::vector<workcenter::ProgramRequest> started_;
-  TfrmSupplier* window_ = nullptr;
-  core::Weak<TfrmSupplier> alive_;
 };
 
 TEST_F(SingleFormTest, TheDesignAddsOKCancelTheHeadPagesTheBrowseGridAndTheMenus) {
@@ -335,7 +282,7 @@ TEST_F(SingleFormTest, AQueryTheServerRefusesIsToldAndLogged) {
   dialogs_->AnswerMessage(vcl::mrOk);
   driver_.PressKey(vcl::VK_F6);
   EXPECT_EQ(dialogs_->MessageTexts(), std::vector<std::string>{"查询资料失败! "});
-  EXPECT_NE(AlertLogs().find("NOSUCH"), std::string::npos);
+  EXPECT_NE(AlertLog().find("NOSUCH"), std::string::npos);
   EXPECT_EQ(window_->EditMode, emBrowse);
   EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsBrowse);
   EXPECT_FALSE(TUserDriver::IsEnabled(*window_->btnEdit));
@@ -351,8 +298,8 @@ TEST_F(SingleFormTest, SavingANewRecordStartsTheNextOne) {
   driver_.TypeInto(*window_->edMA002, "新华五金");
   driver_.TypeInto(*window_->edMA003, "新华五金有限公司");
   driver_.PressKey(vcl::VK_F12);
-  EXPECT_EQ(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S901'"), "新华五金");
-  EXPECT_EQ(Stored("SELECT FLAG FROM PURMA WHERE MA001 = 'S901'"), "1");
+  EXPECT_EQ(StoredText("SELECT MA002 FROM PURMA WHERE MA001 = 'S901'"), "新华五金");
+  EXPECT_EQ(StoredText("SELECT FLAG FROM PURMA WHERE MA001 = 'S901'"), "1");
   // The next new record is ready at once.
   EXPECT_EQ(window_->EditMode, emAdd);
   EXPECT_EQ(Main().State(), db::TDataSetState::Insert);
@@ -363,7 +310,7 @@ TEST_F(SingleFormTest, SavingANewRecordStartsTheNextOne) {
   driver_.TypeInto(*window_->edMA001, "S902");
   driver_.TypeInto(*window_->edMA002, "永兴电子");
   driver_.Click(*window_->btnOK);
-  EXPECT_EQ(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S902'"), "永兴电子");
+  EXPECT_EQ(StoredText("SELECT MA002 FROM PURMA WHERE MA001 = 'S902'"), "永兴电子");
 }
 
 TEST_F(SingleFormTest, TheKeyIsAskedForFirstThenTheRequiredFields) {
@@ -382,7 +329,7 @@ TEST_F(SingleFormTest, TheKeyIsAskedForFirstThenTheRequiredFields) {
   driver_.Click(*window_->btnOK);
   EXPECT_EQ(dialogs_->MessageTexts().back(), "[MA002]必须输入! ");
   EXPECT_EQ(driver_.Focused(), window_->edMA002);
-  EXPECT_EQ(Stored("SELECT COUNT(*) FROM PURMA WHERE MA001 = 'S904'"), "0");
+  EXPECT_EQ(StoredText("SELECT COUNT(*) FROM PURMA WHERE MA001 = 'S904'"), "0");
   EXPECT_EQ(window_->EditMode, emAdd);
   EXPECT_TRUE(window_->SaveFailed);
 }
@@ -403,13 +350,13 @@ TEST_F(SingleFormTest, ARefusedSaveIsShownLoggedAndTheRecordStaysEditable) {
   EXPECT_EQ(shown[0].type, vcl::TMsgDlgType::mtError);  // the server's reason
   EXPECT_NE(shown[0].text.find("其他用户修改"), std::string::npos);
   EXPECT_NE(shown[1].text.find("保存资料失败"), std::string::npos);
-  const std::string logs = AlertLogs();
+  const std::string logs = AlertLog();
   EXPECT_NE(logs.find("Single保存失败 Context :"), std::string::npos);
   EXPECT_NE(logs.find("Single保存失败 PreviousError :"), std::string::npos);
   EXPECT_EQ(Main().State(), db::TDataSetState::Edit);
   EXPECT_EQ(window_->EditMode, emEdit);
   EXPECT_EQ(TUserDriver::TextOf(*window_->edMA002), "改名供应商");
-  EXPECT_EQ(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S001'"), "别人改的");
+  EXPECT_EQ(StoredText("SELECT MA002 FROM PURMA WHERE MA001 = 'S001'"), "别人改的");
   EXPECT_TRUE(TUserDriver::IsEnabled(*window_->btnOK));
 }
 
@@ -428,9 +375,9 @@ TEST_F(SingleFormTest, ANewRecordTheServerRefusesCanBeCorrectedAndSaved) {
   driver_.TypeInto(*window_->edMA001, "S905");
   driver_.Click(*window_->btnOK);
   EXPECT_EQ(dialogs_->Shown().size(), 2u);
-  EXPECT_EQ(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S905'"), "重复供应商");
-  EXPECT_NE(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S001'"), "重复供应商");
-  EXPECT_EQ(Stored("SELECT COUNT(*) FROM PURMA WHERE MA002 = '重复供应商'"), "1");
+  EXPECT_EQ(StoredText("SELECT MA002 FROM PURMA WHERE MA001 = 'S905'"), "重复供应商");
+  EXPECT_NE(StoredText("SELECT MA002 FROM PURMA WHERE MA001 = 'S001'"), "重复供应商");
+  EXPECT_EQ(StoredText("SELECT COUNT(*) FROM PURMA WHERE MA002 = '重复供应商'"), "1");
   EXPECT_EQ(window_->EditMode, emAdd);
   EXPECT_EQ(TUserDriver::TextOf(*window_->edMA001), "");
 }
@@ -452,7 +399,7 @@ TEST_F(SingleFormTest, AWindowOpenedForOneEditClosesAfterTheSaveWithResultOne) {
   EXPECT_EQ(window_->ResultCode, 1);
   driver_.ProcessMessages();
   EXPECT_FALSE(alive_);  // the window freed itself
-  EXPECT_EQ(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S002'"), "单次更改");
+  EXPECT_EQ(StoredText("SELECT MA002 FROM PURMA WHERE MA001 = 'S002'"), "单次更改");
 }
 
 TEST_F(SingleFormTest, AWindowStartedForEditingStaysOpenAndReportsTwo) {
@@ -581,7 +528,7 @@ TEST_F(SingleFormTest, EnterGoesPageByPageAndSavesOnTheLastControl) {
   EXPECT_EQ(driver_.Focused(), window_->edMA010);
   driver_.TypeInto(*window_->edMA010, "工业园区1号");
   driver_.PressKey(vcl::VK_RETURN);
-  EXPECT_EQ(Stored("SELECT MA010 FROM PURMA WHERE MA001 = 'S903'"), "工业园区1号");
+  EXPECT_EQ(StoredText("SELECT MA010 FROM PURMA WHERE MA001 = 'S903'"), "工业园区1号");
   EXPECT_EQ(window_->EditMode, emAdd);
 }
 
@@ -679,7 +626,7 @@ TEST_F(SingleFormTest, AWindowOpenedForOneAddTakesTheHostsValuesAndClosesAfterTh
   EXPECT_EQ(window_->ResultCode, 1);
   driver_.ProcessMessages();
   EXPECT_FALSE(alive_);
-  EXPECT_EQ(Stored("SELECT MA004 || '/' || MA012 FROM PURMA WHERE MA001 = 'S910'"), "USD/P003");
+  EXPECT_EQ(StoredText("SELECT MA004 || '/' || MA012 FROM PURMA WHERE MA001 = 'S910'"), "USD/P003");
 }
 
 TEST_F(SingleFormTest, TheQueryWindowIsMadeOnceForTheHeadTableAndItsKeys) {
@@ -742,7 +689,7 @@ TEST_F(SingleFormTest, ALinkRuleIsChosenByTheValueOfItsSelectorField) {
   ASSERT_EQ(started_.size(), 2u);
   EXPECT_EQ(started_[0].program, "PURI01");
   EXPECT_EQ(core::VarToStr(started_[0].args),
-            "MA003 = " + qbe::QuotedValue(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S008'")));
+            "MA003 = " + SqlQuoted(StoredText("SELECT MA002 FROM PURMA WHERE MA001 = 'S008'")));
   EXPECT_EQ(started_[1].program, "INVI02");
 }
 

@@ -26,12 +26,12 @@
 #include "platform/vcl/testing/UserDriver.h"
 #include "platform/win/System.h"
 #include "services/appserver/ServerObject.h"
-#include "services/appserver/SqliteDatabase.h"
 #include "services/automation/AutomationServers.h"
 #include "services/automation/transmanager/TransManager.h"
 #include "services/workcenter/DatePicker.h"
 #include "services/workcenter/LookupWindow.h"
 #include "services/workcenter/WorkManager.h"
+#include "tests/forms/DemoWindowFixture.h"
 #include "tests/forms/PlanDocumentModule.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
@@ -142,45 +142,35 @@ bool SameBitmap(const vcl::TBitmap& a, const vcl::TBitmap& b) {
   return true;
 }
 
-class StatusActionsTest : public ::testing::Test {
+class StatusActionsTest : public formtest::DemoWindowTest<TfrmRequisition, THistoryServer> {
  protected:
+  StatusActionsTest() : DemoWindowTest("statusactions", 2, 1, "/opt/app/REQI01C.so") {}
+
   void SetUp() override {
     TRecordingTransManager::calls.clear();
     TRecordingTransManager::failure.clear();
     THistoryServer::history.clear();
     THistoryServer::statements.clear();
-    core::RegisterOleClass(kAppServerClassName, [] {
-      return std::make_shared<THistoryServer>(appserver::ServerConfigFromInstallation());
-    });
     automation::RegisterAutomationServers();
     core::RegisterOleClass(automation::kTransManagerClass,
                            [] { return std::make_shared<TRecordingTransManager>(); });
-    win::SetModuleFileName("/opt/app/REQI01C.so");
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
     InstallRequisitions();
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    window_ = vcl::Create<TfrmRequisition>(nullptr);
-    alive_ = core::Weak<TfrmRequisition>(window_);
-    window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
+    DemoWindowTest::SetUp();
+    CreateWindow();
   }
   void TearDown() override {
-    if (alive_) window_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
+    DemoWindowTest::TearDown();
     core::UnregisterOleClass(automation::kTransManagerClass);
-    win::SetModuleFileName("");
   }
 
   // The requisition program: rights by group (buyers may not confirm, unconfirm or void), its
   // program row with the workflow site, the workflow switched on, a confirm of kind R02 that
   // needs a sign-off and the fields its job sends; two documents with their lines.
   void InstallRequisitions() {
-    Sql("INSERT INTO KeltMR (MR001, MR002, MR003) VALUES "
-        "('ADM', 'REQI01', 'X,N,N,NYYYYYYYYYYY,YYYYYYY,YYYYYYY'),"
-        "('PLN', 'REQI01', 'X,N,N,NYYYYYYYYYYY,YYYYYYY,YYYYYYY'),"
-        "('PUR', 'REQI01', 'X,N,N,NYYNNYYYYYYN,YYYYYYY,YYYYYYY');"
-        "INSERT INTO ADMMB (MB001, MB002, MB003, MB004, MB005, MB006, MB007, MB008) VALUES "
+    SetRights("ADM", "REQI01", formtest::kAllRights);
+    SetRights("PLN", "REQI01", formtest::kAllRights);
+    SetRights("PUR", "REQI01", "X,N,N,NYYNNYYYYYYN,YYYYYYY,YYYYYYY");
+    Sql("INSERT INTO ADMMB (MB001, MB002, MB003, MB004, MB005, MB006, MB007, MB008) VALUES "
         "('REQI01', '请购单维护', '', '', 'REQSRV', 'SGDB', 'SITE', '10.0.0.5');"
         "UPDATE KeltMS SET MS003 = 'Y' WHERE MS001 = 'DEMO' AND MS002 = 'SYS060';"
         "INSERT INTO ADMMQ (MQ001, MQ002, MQ003, MQ004, MQ005, MQ006, MQ007, MQ008) VALUES "
@@ -208,28 +198,16 @@ class StatusActionsTest : public ::testing::Test {
         "('R02', '" +
         kSecond + "', '0001', 'MAT00003', 5, 'N', 'DEMO', 1);");
   }
-  void Sql(const std::string& statement) {
-    auto db = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-    db->ExecuteScript(statement);
-  }
-  std::string Stored(const std::string& sql) {
-    auto db = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-    return core::VarToStr(appserver::QueryValue(*db, sql, {}));
-  }
   // "status/confirm date/FLAG lines" of a stored document, the lines' letters joined by ",".
   std::string StoredDocument(const std::string& number) {
-    return Stored(
+    return StoredText(
                "SELECT TA006 || '/' || COALESCE(TA007, '') || '/' || FLAG FROM REQTA WHERE "
                "TA002 = '" +
                number + "'") +
            " " +
-           Stored("SELECT GROUP_CONCAT(TB006, ',') FROM (SELECT TB006 FROM REQTB WHERE TB002 = '" +
-                  number + "' ORDER BY TB003)");
-  }
-  void StartAndShow(const std::string& user = "planner") {
-    ASSERT_TRUE(window_->Start(core::VarArrayOf({user, "DEMO", "ORMDEMO", int64_t(0), ""})));
-    window_->Show();
-    window_->SetFocus();
+           StoredText(
+               "SELECT GROUP_CONCAT(TB006, ',') FROM (SELECT TB006 FROM REQTB WHERE TB002 = '" +
+               number + "' ORDER BY TB003)");
   }
   db::TClientDataSet& Head() { return *window_->Module()->cdsMain; }
   void GoTo(const std::string& number) {
@@ -277,14 +255,6 @@ class StatusActionsTest : public ::testing::Test {
     for (int i = 0; i < messages; ++i) dialogs_->AnswerMessage(vcl::mrOk);
     driver_.Click(*window_->btnConfirm);
   }
-
-  appserver::testing::ScratchInstallation demo_{"statusactions", 2, 1};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  TUserDriver driver_{app_};
-  std::shared_ptr<workcenter::WorkManager> manager_;
-  TfrmRequisition* window_ = nullptr;
-  core::Weak<TfrmRequisition> alive_;
 };
 
 // ---- Confirm and unconfirm --------------------------------------------------------------
@@ -582,13 +552,14 @@ TEST_F(StatusActionsTest, ADocumentIsSentForSignOffAndItsHistoryShown) {
   // The server checked the document first, without changing it.
   ASSERT_EQ(TRecordingTransManager::calls.size(), 1u);
   EXPECT_EQ(TRecordingTransManager::calls[0].name, "DoCheck");
-  EXPECT_EQ(Stored("SELECT JQ003 || '|' || JQ004 || '|' || JQ005 || '|' || JQ006 || '|' || JQ009 "
-                   "|| '|' || JQ011 || '|' || JQ012 || '|' || JQ014 FROM SGJOBQUE"),
-            "REQI01|R02||" + kSecond + "|FLOW02|S|2|0|admin|单号,C," + kSecond + ";数量,N,5;");
-  EXPECT_EQ(Stored("SELECT JQ010 FROM SGJOBQUE"),
+  EXPECT_EQ(
+      StoredText("SELECT JQ003 || '|' || JQ004 || '|' || JQ005 || '|' || JQ006 || '|' || JQ009 "
+                 "|| '|' || JQ011 || '|' || JQ012 || '|' || JQ014 FROM SGJOBQUE"),
+      "REQI01|R02||" + kSecond + "|FLOW02|S|2|0|admin|单号,C," + kSecond + ";数量,N,5;");
+  EXPECT_EQ(StoredText("SELECT JQ010 FROM SGJOBQUE"),
             "REQTA.TA001 = 'R02' and REQTA.TA002 = '" + kSecond + "'");
   // The document is in sign-off: its workflow state is saved, its actions are off.
-  EXPECT_EQ(Stored("SELECT TA008 || TA006 FROM REQTA WHERE TA002 = '" + kSecond + "'"), "SN");
+  EXPECT_EQ(StoredText("SELECT TA008 || TA006 FROM REQTA WHERE TA002 = '" + kSecond + "'"), "SN");
   EXPECT_EQ(Head().FieldByName("TA008")->AsString(), "S");
   EXPECT_EQ(Offered(), "---");
   EXPECT_FALSE(TUserDriver::IsEnabled(*w.btnEdit));
@@ -609,7 +580,7 @@ TEST_F(StatusActionsTest, ADocumentIsSentForSignOffAndItsHistoryShown) {
   ASSERT_EQ(grid.size(), 2u);
   EXPECT_EQ(grid[0][1], "关号");
   EXPECT_EQ(grid[0][10], "签核者");
-  const std::string received = Stored("SELECT JQ008 FROM SGJOBQUE");
+  const std::string received = StoredText("SELECT JQ008 FROM SGJOBQUE");
   EXPECT_EQ(grid[1], (std::vector<std::string>{"1", "1", "1", "审核", received, "", "签核中",
                                                "admin", "管理员", "", ""}));
 }
@@ -633,12 +604,12 @@ TEST_F(StatusActionsTest, ARuleForEveryKindSendsTheVoidAndAWaitingJobIsNotSentTw
   dialogs_->AnswerWindow<TfrmSetSGINFO>([&](TfrmSetSGINFO& f) { driver_.Click(*f.btnOK); });
   dialogs_->AnswerMessage(vcl::mrOk);  // queued
   driver_.Click(*w.miGoInvalid);
-  EXPECT_EQ(Stored("SELECT JQ005 || '|' || JQ011 || '|' || JQ012 FROM SGJOBQUE WHERE JQ004 = "
-                   "'R01||" +
-                   kFirst + "'"),
+  EXPECT_EQ(StoredText("SELECT JQ005 || '|' || JQ011 || '|' || JQ012 FROM SGJOBQUE WHERE JQ004 = "
+                       "'R01||" +
+                       kFirst + "'"),
             "FLOW09|2|planner");
   EXPECT_EQ(StoredDocument(kFirst), "N//1 N,N");  // only the workflow state was saved
-  EXPECT_EQ(Stored("SELECT TA008 FROM REQTA WHERE TA002 = '" + kFirst + "'"), "S");
+  EXPECT_EQ(StoredText("SELECT TA008 FROM REQTA WHERE TA002 = '" + kFirst + "'"), "S");
   EXPECT_EQ(Offered(), "---");
   GoTo(kSecond);
   EXPECT_EQ(Offered(), "--V");  // its own rule sends only its confirm
@@ -647,8 +618,8 @@ TEST_F(StatusActionsTest, ARuleForEveryKindSendsTheVoidAndAWaitingJobIsNotSentTw
   driver_.Click(*w.btnSagrin);
   EXPECT_EQ(MessageTexts().back(), "此单据已在签核中, 不能重复送签!");
   EXPECT_EQ(TRecordingTransManager::calls.size(), 1u);  // the void's check only
-  EXPECT_EQ(Stored("SELECT COUNT(*) FROM SGJOBQUE WHERE JQ004 LIKE 'R02%'"), "1");
-  EXPECT_EQ(Stored("SELECT TA008 FROM REQTA WHERE TA002 = '" + kSecond + "'"), "0");
+  EXPECT_EQ(StoredText("SELECT COUNT(*) FROM SGJOBQUE WHERE JQ004 LIKE 'R02%'"), "1");
+  EXPECT_EQ(StoredText("SELECT TA008 FROM REQTA WHERE TA002 = '" + kSecond + "'"), "0");
 }
 
 TEST_F(StatusActionsTest, TheProgramCodeReachesTheRuleQueryOnlyAsAQuotedLiteral) {
@@ -726,8 +697,8 @@ TEST_F(StatusActionsTest, TheJobDialogWantsAKnownContactPerson) {
             (std::vector<std::string>{"[表单关系人]输入的资料不存在!", "[表单关系人]必须输入!",
                                       "[表单关系人]必须输入!"}));
   // Cancelled: no job.
-  EXPECT_EQ(Stored("SELECT COUNT(*) FROM SGJOBQUE"), "0");
-  EXPECT_EQ(Stored("SELECT TA008 FROM REQTA WHERE TA002 = '" + kSecond + "'"), "0");
+  EXPECT_EQ(StoredText("SELECT COUNT(*) FROM SGJOBQUE"), "0");
+  EXPECT_EQ(StoredText("SELECT TA008 FROM REQTA WHERE TA002 = '" + kSecond + "'"), "0");
 }
 
 // ---- Reading the history answer and the history window ----------------------------------
