@@ -36,10 +36,6 @@ std::string LastKeyName(const std::string& keys) {
   return names.empty() ? std::string() : names.back();
 }
 
-bool IsCopiedField(const db::TField& field) {
-  return field.FieldKind() == db::TFieldKind::Data && field.DataType() != db::TFieldType::DataSet;
-}
-
 bool IsEditing(const db::TDataSet* dataSet) {
   return dataSet->State() == db::TDataSetState::Edit ||
          dataSet->State() == db::TDataSetState::Insert;
@@ -50,20 +46,6 @@ int64_t LineNumberOf(const db::TField* field) {
   int64_t number = 0;
   return field && core::TryStrToInt64(core::Trim(field->AsString()), number) ? number : 0;
 }
-
-// Controls stop following a dataset for the lifetime of the guard.
-class TControlsDisabled {
- public:
-  explicit TControlsDisabled(db::TDataSet* dataSet) : dataSet_(dataSet) {
-    dataSet_->DisableControls();
-  }
-  ~TControlsDisabled() { dataSet_->EnableControls(); }
-  TControlsDisabled(const TControlsDisabled&) = delete;
-  TControlsDisabled& operator=(const TControlsDisabled&) = delete;
-
- private:
-  db::TDataSet* dataSet_;
-};
 
 // The order of a client dataset (index field names or a named index) comes back with the end
 // of the guard.
@@ -286,7 +268,7 @@ void TdmDouble::CopyFromLastLine() {
 bool TdmDouble::SyncBodyClone() {
   mirror_.valid = false;
   try {
-    if (!BodyClone->Active() && !CopyStructure(this, cdsBody1, BodyClone)) return false;
+    if (!CloneHasLineFields() && !CopyStructure(this, cdsBody1, BodyClone)) return false;
     const TControlsDisabled disabled(cdsBody1);
     if (!CopyRows(cdsBody1, BodyClone, dsBody1)) return false;
     RebuildMirror();
@@ -322,6 +304,17 @@ void TdmDouble::RebuildMirror() {
     for (BodyClone->First(); !BodyClone->Eof(); BodyClone->Next())
       mirror_.lineNumbers.insert(LineNumberOf(mirror_.cloneLineNo));
   mirror_.valid = static_cast<int>(mirror_.lines.size()) == BodyClone->RecordCount();
+}
+
+bool TdmDouble::CloneHasLineFields() const {
+  if (!BodyClone->Active()) return false;
+  int copied = 0;
+  for (const db::TField* field : cdsBody1->FieldList())
+    if (IsCopiedField(*field)) {
+      if (!BodyClone->FindField(field->FieldName())) return false;
+      ++copied;
+    }
+  return copied == BodyClone->FieldCount();
 }
 
 bool TdmDouble::MirrorFollows() const {

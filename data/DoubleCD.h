@@ -133,6 +133,8 @@ class TdmDouble : public TdmSingle {
     int index = -1;
   };
 
+  // The clone is open with the data fields the lines have now.
+  bool CloneHasLineFields() const;
   // After a whole copy: what the clone now mirrors.
   void RebuildMirror();
   // The clone still mirrors the current document's lines in their current order.

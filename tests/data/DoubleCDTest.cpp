@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -83,10 +85,29 @@ class TdmPlanDocument : public TdmDouble {
   int beforeBodyPosts = 0;
 };
 
+// The installation's application server, counting the calls it gets by name.
+class TCountingServer : public core::Dispatch {
+ public:
+  TCountingServer(std::shared_ptr<core::Dispatch> server, std::map<std::string, int>& calls)
+      : server_(std::move(server)), calls_(calls) {}
+  Variant Invoke(std::string_view name, core::InvokeKind kind, core::Params& params) override {
+    ++calls_[std::string(name)];
+    return server_->Invoke(name, kind, params);
+  }
+
+ private:
+  std::shared_ptr<core::Dispatch> server_;
+  std::map<std::string, int>& calls_;
+};
+
 class DoubleDataModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    appserver::RegisterInstalledServerClass();
+    core::RegisterOleClass(kAppServerClassName, [this] {
+      return std::make_shared<TCountingServer>(
+          std::make_shared<appserver::AppServerObject>(appserver::ServerConfigFromInstallation()),
+          serverCalls_);
+    });
     dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
     window_ = vcl::Create<TDocumentWindow>(nullptr);
     brokers_ = new TBrokers(window_);
@@ -215,6 +236,7 @@ class DoubleDataModuleTest : public ::testing::Test {
   TBrokers* brokers_ = nullptr;
   TdmPlanDocument* dm_ = nullptr;
   std::shared_ptr<workcenter::WorkManager> manager_;
+  std::map<std::string, int> serverCalls_;
 };
 
 // ---- Opening --------------------------------------------------------------------------------
@@ -290,6 +312,7 @@ TEST_F(DoubleDataModuleTest, ANewDocumentTypedInTheGridIsSavedWithTheHeadKeysInE
   // The head is still new: the first line shows tildes where the head keys will go, and the
   // first line number zero-filled to the field's eight characters.
   user.Focus(*window_->gdBody1);
+  ASSERT_TRUE(user.SelectColumn(*window_->gdBody1, "TB025"));
   user.PressKey(vcl::VK_INSERT);
   ASSERT_EQ(Lines().State(), db::TDataSetState::Insert);
   EXPECT_EQ(Text(Lines(), "TB001"), kTildes10);
@@ -309,14 +332,21 @@ TEST_F(DoubleDataModuleTest, ANewDocumentTypedInTheGridIsSavedWithTheHeadKeysInE
   typeLine("W02", "S002");
   typeLine("W03", "S003");
   user.PressKey(vcl::VK_UP);  // leaving the untouched new line drops it
+  // The user corrects the second line's supplier before saving.
+  user.PressKey(vcl::VK_UP);
+  ASSERT_TRUE(user.TypeIntoCell(*window_->gdBody1, "TB025", "S009"));
+  user.PressKey(vcl::VK_UP);
+  EXPECT_EQ(Text(Lines(), "FLAG"), "-1");  // still a new line: not stamped as changed
   EXPECT_EQ(Column(Lines(), "TB003"),
             (std::vector<std::string>{"00000001", "00000002", "00000003"}));
   EXPECT_EQ(Column(Lines(), "TB001"), std::vector<std::string>(3, kTildes10));
   EXPECT_EQ(Head().State(), db::TDataSetState::Insert);
-  EXPECT_EQ(dm_->beforeBodyPosts, 3);
+  EXPECT_EQ(dm_->beforeBodyPosts, 4);  // three new lines and the correction
   EXPECT_GE(window_->requiredChecks, 3);
 
+  serverCalls_.clear();
   ASSERT_TRUE(SaveDocument());
+  EXPECT_EQ(serverCalls_, (std::map<std::string, int>{{"AS_ApplyUpdates", 1}}));
   EXPECT_EQ(Head().ChangeCount(), 0);
   EXPECT_EQ(Column(Lines(), "TB001"), std::vector<std::string>(3, "B2501"));
   EXPECT_EQ(Column(Lines(), "FLAG"), std::vector<std::string>(3, "1"));
@@ -331,7 +361,7 @@ TEST_F(DoubleDataModuleTest, ANewDocumentTypedInTheGridIsSavedWithTheHeadKeysInE
   const std::string audit = " 1 planner DEMO " + brokers_->UserGroup + " 20240131";
   EXPECT_EQ(StoredLines("B2501", "NEW-ITEM",
                         "TB021, TB025, FLAG, CREATOR, COMPANY, USR_GROUP, CREATE_DATE"),
-            (std::vector<std::string>{"00000001 W01 S001" + audit, "00000002 W02 S002" + audit,
+            (std::vector<std::string>{"00000001 W01 S001" + audit, "00000002 W02 S009" + audit,
                                       "00000003 W03 S003" + audit}));
   EXPECT_EQ(dialogs_->PendingAnswers(), 0u);
 }
@@ -540,6 +570,8 @@ TEST_F(DoubleDataModuleTest, HeadKeysGoIntoTheLinesInCounterOrderAndAFailingLine
 TEST_F(DoubleDataModuleTest, ALineTheServerRefusesIsShownAndLoggedAndNothingIsSaved) {
   const std::string batch = Text(Head(), "TA001"), item = Text(Head(), "TA002");
   const std::vector<std::string> before = StoredLines(batch, item, "TB021, FLAG");
+  const auto headBefore =
+      Stored("SELECT FLAG, MODI_DATE FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item});
   const std::string taken = Column(Lines(), "TB003").front();
   EditDocument();
   Lines().First();
@@ -567,6 +599,9 @@ TEST_F(DoubleDataModuleTest, ALineTheServerRefusesIsShownAndLoggedAndNothingIsSa
   EXPECT_NE(log.find("PreviousError :0"), std::string::npos) << log;
   // Nothing of the document reached the database; the changes are still there to correct.
   EXPECT_EQ(StoredLines(batch, item, "TB021, FLAG"), before);
+  EXPECT_EQ(
+      Stored("SELECT FLAG, MODI_DATE FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item}),
+      headBefore);
   EXPECT_GT(Head().ChangeCount(), 0);
 }
 
@@ -633,10 +668,9 @@ TEST_F(DoubleDataModuleTest, TheCopyOfTheLinesFollowsEveryPostAndDelete) {
 
 TEST_F(DoubleDataModuleTest, AFailingCopyOfTheLinesStopsTheLinePost) {
   EditDocument();
-  dm_->BodyClone->Close();
-  dm_->BodyClone->FieldDefs().Clear();
-  dm_->BodyClone->FieldDefs().Add("TB022", db::TFieldType::String, 1);
-  dm_->BodyClone->CreateDataSet();
+  // The copy cannot take the line's quantity.
+  dm_->BodyClone->FieldByName("TB022")->OnValidate =
+      db::TFieldNotifyEvent::Handler([](db::TField*) { throw core::Exception("no room"); });
   Lines().Edit();
   Lines().FieldByName("TB022")->SetAsFloat(12345.5);
   try {
