@@ -112,8 +112,6 @@ void TfrmOrmand06::BindDataControls(TdmOrmand06& dm) {
            edTA001, edTA002, edTA002C2, edTA002C, edTA002C1, edTA006, edTA004, edTA011, edTA008,
            edTA005, txtTA004C, txtTA011C, cboTA003, cboTA003G})
     control->SetDataSource(dm.dsMain);
-  // The line grid shows the lines of the data module's line source.
-  gdBody1->SetDataSource(dm.dsBody1);
   for (core::TComponent* component : ComponentList())
     if (auto* editor = dynamic_cast<vcl::TDataAware*>(component);
         editor && dynamic_cast<vcl::TControl*>(component)->Parent() == gdBody1)
