@@ -180,6 +180,31 @@ TEST_F(PlanFormTest, TheHeadShowsTheItemWithLabelsAndLookupButtonsBesideItsEdits
   EXPECT_EQ(Lines().FieldByName("TB004")->EditMask(), window_->PlanModule()->DateFieldEditMask());
 }
 
+TEST_F(PlanFormTest, LinesNeedTheirCodesAndQuantitiesKeepThreeDecimals) {
+  Open("buyer");
+  Edit();
+  const std::string batch = Item("TA001"), item = Item("TA002"), date = Line("TB003");
+  SelectColumn("TB022");
+  user_.Type("12.34567");
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_DOUBLE_EQ(Lines().FieldByName("TB022")->AsFloat(), 12.346);
+  // A line without its warehouse is not saved.
+  SelectColumn("TB021");
+  user_.Type(" ");
+  user_.PressKey(vcl::VK_BACK);
+  user_.PressKey(vcl::VK_TAB);
+  ASSERT_EQ(Line("TB021"), "");
+  EXPECT_EQ(Line("TB021C"), "");
+  dialogs_->AnswerMessage(vcl::mrOk);
+  user_.Click(*window_->btnOK);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("仓库"), std::string::npos) << Messages()[0];
+  EXPECT_EQ(window_->EditMode, emEdit);
+  EXPECT_NE(Text("SELECT TB021 FROM MRPTB WHERE TB001 = ?1 AND TB002 = ?2 AND TB003 = ?3",
+                 {batch, item, date}),
+            "");
+}
+
 // ---- F2 on the line columns ----------------------------------------------------------------
 
 TEST_F(PlanFormTest, F2OnEachCodeColumnWritesTheChosenCodeBackAndRunsItsCheck) {
