@@ -220,6 +220,7 @@ TEST_F(PlanFormTest, F2OnEachCodeColumnWritesTheChosenCodeBackAndRunsItsCheck) {
     std::string choice;
     const char* filled;  // a name the column's check fills
     std::string filledValue;
+    int offered;  // the rows the lookup offers without a filter
   };
   const std::string warehouse =
       Text("SELECT MC001 FROM CMSMC WHERE MC003 = ?1 ORDER BY MC001 DESC LIMIT 1", {factory});
@@ -235,16 +236,28 @@ TEST_F(PlanFormTest, F2OnEachCodeColumnWritesTheChosenCodeBackAndRunsItsCheck) {
       {item, Line("TB023")});
   const Case cases[] = {
       {"TB021", warehouse, "TB021C",
-       Text("SELECT MC002 FROM CMSMC WHERE MC001 = ?1 AND MC003 = ?2", {warehouse, factory})},
-      {"TB023", unit, "", ""},
-      {"TB025", supplier, "TB026", Text("SELECT MA002 FROM PURMA WHERE MA001 = ?1", {supplier})},
-      {"TB027", "RMB", "", ""},
+       Text("SELECT MC002 FROM CMSMC WHERE MC001 = ?1 AND MC003 = ?2", {warehouse, factory}),
+       Count("SELECT 1 FROM CMSMC WHERE MC003 = ?1", {factory})},
+      {"TB023", unit, "", "",
+       Count("SELECT MB004 FROM INVMB WHERE MB001 = ?1 UNION SELECT MD002 FROM INVMD WHERE "
+             "MD001 = ?1",
+             {item})},
+      {"TB025", supplier, "TB026", Text("SELECT MA002 FROM PURMA WHERE MA001 = ?1", {supplier}),
+       Count("SELECT 1 FROM PURMA")},
+      {"TB027", "RMB", "", "", Count("SELECT 1 FROM CMSMF")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column);
-    size_t shown = 0;
-    ChooseInLookup(c.choice, &shown);
+    size_t offered = 0, shown = 0;
+    dialogs_->AnswerWindow<TfrmF2Window>([&](TfrmF2Window& f) {
+      user_.PressKey(vcl::VK_BACK);  // the filter starts with the cell's text
+      offered = f.RowsShown();
+      user_.Type(c.choice);
+      shown = f.RowsShown();
+      user_.PressKey(vcl::VK_RETURN);
+    });
     PressIn(c.column, vcl::VK_F2);
+    EXPECT_EQ(offered, static_cast<size_t>(c.offered));
     EXPECT_GE(shown, 1u);
     EXPECT_EQ(Line(c.column), c.choice);
     if (*c.filled) EXPECT_EQ(Line(c.filled), c.filledValue);
@@ -384,8 +397,15 @@ TEST_F(PlanFormTest, TheHeadsLookupsGiveTheRemarkAPhraseAndThePurchaserAName) {
            {Item("TA011")});
   ASSERT_FALSE(buyer.empty());
   size_t staff = 0;
-  ChooseInLookup(buyer, &staff);
+  dialogs_->AnswerWindow<TfrmF2Window>([&](TfrmF2Window& f) {
+    user_.PressKey(vcl::VK_BACK);  // the filter starts with the edit's text
+    staff = f.RowsShown();
+    user_.Type(buyer);
+    user_.PressKey(vcl::VK_RETURN);
+  });
   ASSERT_TRUE(user_.Click(*window_->btnTA011));
+  EXPECT_EQ(staff,
+            static_cast<size_t>(Count("SELECT 1 FROM CMSMK WHERE MK004 = '4' OR MK005 = '4'")));
   EXPECT_EQ(Item("TA011"), buyer);
   EXPECT_EQ(window_->edTA011->Text(), buyer);
   EXPECT_EQ(Item("TA011C"), Text("SELECT MK002 FROM CMSMK WHERE MK001 = ?1", {buyer}));
