@@ -97,11 +97,19 @@ supplier=$(sql "SELECT MB001 FROM PURMB WHERE MB002 = '$item' AND MB003 IN (SELE
 # grid's first row and supplier column); F2; the lookup window's filter takes the typed
 # code and Enter takes the row it leaves.
 press F7
-sleep 0.5
-xdotool mousemove --window "$main" 440 235 click 1
-sleep 0.5
-press F2
-lookup=$(window "PURMA")
+lookup=
+for _ in 1 2 3; do
+  xdotool mousemove --window "$main" 440 235 click 1
+  sleep 0.5
+  press F2
+  # On a busy machine the edit may not have started yet: the read-only grid swallowed F2.
+  for _ in $(seq 50); do
+    lookup=$(xdotool search --onlyvisible --name "PURMA" 2>/dev/null | tail -1 || true)
+    [ -n "$lookup" ] && break 2
+    sleep 0.1
+  done
+done
+[ -n "$lookup" ] || fail "F2 on the supplier cell showed no supplier lookup"
 xdotool windowfocus --sync "$lookup"
 xdotool type --delay 50 "$supplier"
 sleep 0.5
@@ -110,17 +118,21 @@ gone "PURMA"
 # Save (F12).
 xdotool windowfocus --sync "$main"
 press F12
-sleep 1
 
+name=$(sql "SELECT MA002 FROM PURMA WHERE MA001 = '$supplier'")
+stored=
+for _ in $(seq 100); do
+  stored=$(sql "SELECT TB025 || '|' || COALESCE(TB026, '') || '|' || TB028 FROM MRPTB
+                WHERE TB001 = '$batch' AND TB002 = '$item' ORDER BY TB003 LIMIT 1")
+  [ "${stored%|*}" = "$supplier|$name" ] && break
+  sleep 0.1
+done
+[ "${stored%|*}" = "$supplier|$name" ] ||
+  fail "the first line of $batch $item holds \"$stored\", not supplier \"$supplier|$name\""
 if [ -n "$shot" ]; then
+  sleep 0.5
   mkdir -p "$(dirname "$shot")"
   import -window "$main" "$shot"
 fi
-
-stored=$(sql "SELECT TB025 || '|' || COALESCE(TB026, '') || '|' || TB028 FROM MRPTB
-              WHERE TB001 = '$batch' AND TB002 = '$item' ORDER BY TB003 LIMIT 1")
-name=$(sql "SELECT MA002 FROM PURMA WHERE MA001 = '$supplier'")
-[ "${stored%|*}" = "$supplier|$name" ] ||
-  fail "the first line of $batch $item holds \"$stored\", not supplier \"$supplier|$name\""
 echo "plan screen: the first line of plan $batch item $item was saved with supplier $supplier" \
   "($name) at the price ${stored##*|}"
