@@ -239,6 +239,10 @@ class DemoBuilder {
                       "月结30天", Numbered("P", 1 + i % 5, 3), "21", "出厂价", 7.0, "A", "Y", ""});
       suppliers_.push_back(s);
     }
+    // An agent trading in a currency the currency master does not hold; no item names it.
+    insert_.Insert("PURMA", {"S099", "香港代理", "香港代理有限公司", "HKD", "3", 0.0, "联系人99",
+                             "0512-6000099", "", "工业园区99号", "月结30天", "P001", "21", "出厂价",
+                             7.0, "A", "Y", ""});
   }
 
   void Items() {
