@@ -1,8 +1,9 @@
 // The module library: exports GetController and, when it is loaded, registers the module's
-// main window class and shows the Language file's messages through the dialog service.
+// main window class, the plan window, and shows the Language file's messages through the
+// dialog service.
 #include "host/Controller.h"
-#include "host/ModuleMain.h"
 #include "localisation/Language.h"
+#include "module/Ormand06CF.h"
 #include "platform/vcl/Dialogs.h"
 
 extern "C" __attribute__((visibility("default"))) TDLLBaseController* GetController() {
@@ -13,7 +14,7 @@ namespace {
 
 struct LibraryRegistration {
   LibraryRegistration() {
-    frmRadicalClass = vcl::TClassRef<TfrmRadical>::Of<TfrmModuleMain>();
+    frmRadicalClass = vcl::TClassRef<TfrmRadical>::Of<TfrmOrmand06>();
     SetLanguageMessageSink([](const std::string& message) {
       if (vcl::TApplication::Current())
         vcl::MessageBox(nullptr, message, "", vcl::MB_OK | vcl::MB_ICONWARNING);

@@ -84,6 +84,34 @@ const TLineLookup* FindLineLookup(const std::string& column) {
   return it == lookups.end() ? nullptr : &*it;
 }
 
+// After a lookup the grid's editor shows its field again, also when the lookup failed: a
+// refused or partial fill must not stay in it as text that leaving the cell would store.
+class TEditorReset {
+ public:
+  explicit TEditorReset(vcl::TwwDBGrid& grid) : grid_(grid) {}
+  ~TEditorReset() {
+    if (auto* editor = dynamic_cast<vcl::TDataAware*>(grid_.ActiveEditor()))
+      editor->DataLink().Reset();
+  }
+  TEditorReset(const TEditorReset&) = delete;
+  TEditorReset& operator=(const TEditorReset&) = delete;
+
+ private:
+  vcl::TwwDBGrid& grid_;
+};
+
+// The supplier check stays off while it lives, and is on again afterwards on every path.
+class TSupplierCheckOff {
+ public:
+  explicit TSupplierCheckOff(bool& on) : on_(on) { on_ = false; }
+  ~TSupplierCheckOff() { on_ = true; }
+  TSupplierCheckOff(const TSupplierCheckOff&) = delete;
+  TSupplierCheckOff& operator=(const TSupplierCheckOff&) = delete;
+
+ private:
+  bool& on_;
+};
+
 bool IsEditing(const db::TDataSet* dataSet) {
   return dataSet->State() == db::TDataSetState::Edit ||
          dataSet->State() == db::TDataSetState::Insert;
@@ -108,16 +136,11 @@ void TfrmOrmand06::FormCreate(core::TObject* sender) {
 }
 
 void TfrmOrmand06::BindDataControls(TdmOrmand06& dm) {
+  // The line grid's editors are bound by the grid, to its own source and their columns.
   for (vcl::TDataAware* control : std::initializer_list<vcl::TDataAware*>{
            edTA001, edTA002, edTA002C2, edTA002C, edTA002C1, edTA006, edTA004, edTA011, edTA008,
            edTA005, txtTA004C, txtTA011C, cboTA003, cboTA003G})
     control->SetDataSource(dm.dsMain);
-  // The line grid shows the lines of the data module's line source.
-  gdBody1->SetDataSource(dm.dsBody1);
-  for (core::TComponent* component : ComponentList())
-    if (auto* editor = dynamic_cast<vcl::TDataAware*>(component);
-        editor && dynamic_cast<vcl::TControl*>(component)->Parent() == gdBody1)
-      editor->SetDataSource(dm.dsBody1);
 }
 
 void TfrmOrmand06::InitSettings() {
@@ -144,12 +167,10 @@ void TfrmOrmand06::PrepareForm() {
 
 void TfrmOrmand06::UpdateActions() {
   TfrmDouble::UpdateActions();
-  for (vcl::TControl* button :
-       {static_cast<vcl::TControl*>(btnAdd), static_cast<vcl::TControl*>(btnDelete)})
-    if (button) button->SetEnabled(false);
-  for (vcl::TMenuItem* item : {miAdd, miDelete})
-    if (item) item->SetEnabled(false);
-  if (!btnPuredit) return;
+  btnAdd->SetEnabled(false);
+  btnDelete->SetEnabled(false);
+  miAdd->SetEnabled(false);
+  miDelete->SetEnabled(false);
   TdmOrmand06* dm = PlanModule();
   bool planShown = dm && dm->cdsMain->Active() &&
                    !core::Trim(dm->cdsMain->FieldByName("TA001")->AsString()).empty();
@@ -234,9 +255,12 @@ Variant TfrmOrmand06::LookupKey(const std::vector<std::string>& parts, bool asLi
   return core::VarArrayOf(values);
 }
 
-void TfrmOrmand06::ResetLineEditor() {
-  if (auto* editor = dynamic_cast<vcl::TDataAware*>(gdBody1->ActiveEditor()))
-    editor->DataLink().Reset();
+Variant TfrmOrmand06::ShowLookup(const std::string& table, const std::string& queryCode,
+                                 const Variant& key) {
+  Variant rows;
+  Brokers->F2GetData(table, queryCode, key, "", Variant(int32_t(0)), Variant(int32_t(0)), Variant(),
+                     static_cast<int64_t>(Handle()), rows);
+  return rows;
 }
 
 void TfrmOrmand06::OpenF2Window(uint16_t& key, vcl::TControl* control) {
@@ -268,29 +292,17 @@ void TfrmOrmand06::LineLookup() {
   if (!lookup) return;
   if (lookup->onlyIfEditable && gdBody1->ColumnReadOnly(gdBody1->SelectedIndex())) return;
   const Variant key = LookupKey(lookup->key, lookup->keyIsList);
-  try {
-    switch (lookup->action) {
-      case TLineAction::WriteBack: LookupField(field, lookup->table, lookup->queryCode, key); break;
-      case TLineAction::Show: {
-        Variant ignored;
-        Brokers->F2GetData(lookup->table, lookup->queryCode, key, "", Variant(int32_t(0)),
-                           Variant(int32_t(0)), Variant(), static_cast<int64_t>(Handle()), ignored);
-        break;
-      }
-      case TLineAction::Phrase: PickPhrase(field); break;
-      case TLineAction::ApprovedModel: PickApprovedModel(key); break;
-    }
-  } catch (...) {
-    ResetLineEditor();
-    throw;
+  const TEditorReset reset(*gdBody1);
+  switch (lookup->action) {
+    case TLineAction::WriteBack: LookupField(field, lookup->table, lookup->queryCode, key); break;
+    case TLineAction::Show: ShowLookup(lookup->table, lookup->queryCode, key); break;
+    case TLineAction::Phrase: PickPhrase(field); break;
+    case TLineAction::ApprovedModel: PickApprovedModel(key); break;
   }
-  ResetLineEditor();
 }
 
 void TfrmOrmand06::PickApprovedModel(const Variant& key) {
-  Variant rows;
-  Brokers->F2GetData("BOMMH", "03", key, "", Variant(int32_t(0)), Variant(int32_t(0)), Variant(),
-                     static_cast<int64_t>(Handle()), rows);
+  const Variant rows = ShowLookup("BOMMH", "03", key);
   if (!rows.IsArray() || rows.ElementCount() == 0) return;
   const Variant& row = rows[rows.LowBound()];
   if (!row.IsArray()) return;
@@ -311,26 +323,15 @@ void TfrmOrmand06::OpenF3Window(uint16_t& key, vcl::TControl* control) {
     return;
   }
   db::TDataSet* item = PlanModule()->cdsMain;
-  try {
-    if (core::SameText(field->FieldName(), "TB028")) {
-      // The row's supplier and currency come from the price list itself: no supplier
-      // warning and no currency check for them, while the unit check and the price run.
-      SupplierCheckOn = false;
-      try {
-        FillFromPriceList(field);
-      } catch (...) {
-        SupplierCheckOn = true;
-        throw;
-      }
-      SupplierCheckOn = true;
-    } else if (core::SameText(field->FieldName(), "TB025")) {
-      LookupField(field, "PURMB", "03", Variant(item->FieldByName("TA002")->AsString()));
-    }
-  } catch (...) {
-    ResetLineEditor();
-    throw;
+  const TEditorReset reset(*gdBody1);
+  if (core::SameText(field->FieldName(), "TB028")) {
+    // The row's supplier and currency come from the price list itself: no supplier warning
+    // and no currency check for them, while the unit check and the price run.
+    const TSupplierCheckOff checkOff(SupplierCheckOn);
+    FillFromPriceList(field);
+  } else if (core::SameText(field->FieldName(), "TB025")) {
+    LookupField(field, "PURMB", "03", Variant(item->FieldByName("TA002")->AsString()));
   }
-  ResetLineEditor();
 }
 
 void TfrmOrmand06::FillFromPriceList(db::TField* price) {

@@ -85,7 +85,7 @@ class TfrmOrmand06 : public TfrmDouble {
   void Design();
   void DesignHead(vcl::TDesigner<TfrmOrmand06>& d);
   void DesignLineEditors(vcl::TDesigner<TfrmOrmand06>& d);
-  // Points the head controls at the item and the grid editors at the line.
+  // Points the head controls at the item.
   void BindDataControls(TdmOrmand06& dm);
   bool IsLineControl(const vcl::TControl* control) const;
   // Puts the current line into edit while the window edits and the line is not edited yet.
@@ -105,7 +105,7 @@ class TfrmOrmand06 : public TfrmDouble {
   void SetLineFieldsEditable(std::initializer_list<const char*> names, bool editable);
   // The user may see prices, and they are not read-only for the user.
   bool PriceEditable() const;
-  // After a lookup the grid's editor shows its field again (a refused or partial fill
-  // must not stay in it as typed text).
-  void ResetLineEditor();
+  // Opens the lookup window for the table, query code and key; the chosen rows, or Empty.
+  core::Variant ShowLookup(const std::string& table, const std::string& queryCode,
+                           const core::Variant& key);
 };

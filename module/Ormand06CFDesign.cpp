@@ -1,13 +1,19 @@
 // The plan window's design: the purchase-information button, the head page with its edits,
 // labels and lookup buttons, the item property's combo boxes and the line grid's editors.
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
+#include "controls/glyphs/PixelArt.h"
 #include "module/Ormand06CF.h"
 
 namespace {
 
 constexpr int kPurchaseInfoImage = 20;
+constexpr int kButtonSpacing = 27;
+constexpr int kSeparatorWidth = 8;
+// The head page holds five rows of edits.
+constexpr int kHeadPageHeight = 156;
 constexpr int kPhraseGlyph = 11;
 constexpr int kPersonGlyph = 39;
 constexpr int kButtonGap = 2;
@@ -34,15 +40,41 @@ struct TLineEditor {
   const char* hint;
 };
 
+// The purchase-information button's picture: a shopping cart with a pencil.
+void AddPurchaseInfoPicture(vcl::TImageList& images) {
+  vcl::TBitmap blank, picture;
+  glyphs::Blank(blank, images.Width(), images.Height());
+  while (images.Count() < kPurchaseInfoImage) images.Add(blank);
+  if (images.Count() != kPurchaseInfoImage) return;
+  glyphs::Blank(picture, images.Width(), images.Height());
+  glyphs::PaintRows(
+      picture, 0, 1,
+      {"..............rr..", ".kk..........rmmr.", "..k.........rmmr..", "..kkkkkkkkkrmmrk..",
+       "..kwwwwwwwrmmrwk..", "...kwwwwwkyykwk...", "...kwwwwwkkkwwk...", "....kwwwwwwwwk....",
+       "....kkkkkkkkkk....", "....k.............", "....kkkkkkkkkkk...", "..................",
+       ".....kk.....kk....", "....kssk...kssk...", ".....kk.....kk...."});
+  images.Add(picture);
+}
+
 }  // namespace
 
 void TfrmOrmand06::Design() {
   vcl::TDesigner d(this);
   d.Self().Set("Width", 665).Set("Height", 456);
+  // The button follows the inherited ones, at their spacing.
+  int left = 0;
+  for (int i = 0; i < ToolBar1->ButtonCount(); ++i) {
+    const vcl::TToolButton* button = ToolBar1->Buttons(i);
+    left =
+        std::max(left, button->Left() + (button->IsSeparator() ? kSeparatorWidth : kButtonSpacing));
+  }
+  d.Change(ImageList1).With(AddPurchaseInfoPicture);
   d.Add(btnPuredit, "btnPuredit", ToolBar1)
+      .Set("Left", left)
       .Set("Hint", "采购信息维护")
       .Set("ImageIndex", kPurchaseInfoImage)
       .On("OnClick", "btnPureditClick");
+  d.Change(pgHead).Set("Height", kHeadPageHeight);
   DesignHead(d);
   d.Add(cboTA003G, "cboTA003G", tbsBrowse)
       .Set("DataField", "TA003")

@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev libsqlite3-dev sqlite3 postgresql libpq-dev libssl-dev
   libopencc-dev opencc libxlsxwriter-dev libxml2-dev
-  xvfb xauth imagemagick fonts-wqy-zenhei
+  xvfb xauth imagemagick fonts-wqy-zenhei xdotool
   desktop-file-utils
 )
 
