@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/ControlUtils.h"
+#include "data/DataSetUtils.h"
 #include "forms/KeltSimpleBodyCF.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
@@ -89,8 +90,32 @@ TdmOrmandx06::TdmOrmandx06(core::TComponent* owner) : TdmOrmand06(owner) {
 }
 
 void TdmOrmandx06::PropagateKeys() {
+  const bool hasLines = cdsBody1->Active() && !cdsBody1->IsEmpty();
+  const db::TBookmark current = hasLines ? cdsBody1->GetBookmark() : db::TBookmark();
   TdmOrmand06::PropagateKeys();
-  if (TfrmSimpleBody* footWindow = FootWindow.Get()) footWindow->CopyKeysToRows();
+  TfrmSimpleBody* footWindow = FootWindow.Get();
+  if (!footWindow || !hasLines) return;
+  // Splits are made in the split window only; the window copies the keys of every line
+  // whose splits still lack them (placeholders of a line that was new), not only of the
+  // line that happens to be current.
+  const TControlsDisabled disabled(cdsBody1);
+  for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next())
+    if (SplitsLackLineKeys(*footWindow)) footWindow->CopyKeysToRows();
+  cdsBody1->GotoBookmark(current);
+}
+
+bool TdmOrmandx06::SplitsLackLineKeys(const TfrmSimpleBody& footWindow) {
+  if (cdsFoot->IsEmpty()) return false;
+  const std::vector<std::string> lineKeys = core::SplitString(footWindow.MasterKeyFields, ',');
+  const std::vector<std::string> splitKeys = core::SplitString(footWindow.RowKeyFields, ',');
+  const TControlsDisabled disabled(cdsFoot);
+  for (cdsFoot->First(); !cdsFoot->Eof(); cdsFoot->Next())
+    for (size_t i = 0; i < lineKeys.size() && i < splitKeys.size(); ++i) {
+      db::TField* lineKey = cdsBody1->FindField(core::Trim(lineKeys[i]));
+      db::TField* splitKey = cdsFoot->FindField(core::Trim(splitKeys[i]));
+      if (lineKey && splitKey && lineKey->AsString() != splitKey->AsString()) return true;
+    }
+  return false;
 }
 
 // ---- Helpers -------------------------------------------------------------------------------

@@ -39,7 +39,8 @@ class TdmOrmandx06 : public TdmOrmand06 {
   void LoadCurrencyDecimals();
 
   // Overrides.
-  // Then the current line's keys into the split rows it shows, through the split window.
+  // Then the keys of each line into its split rows that lack them, through the split
+  // window's key copy; the current line stays current.
   void PropagateKeys() override;
 
   // Published handlers.
@@ -64,6 +65,8 @@ class TdmOrmandx06 : public TdmOrmand06 {
   // The split fields in their order, the line fields hidden and reordered, the editors.
   void DesignFields(vcl::TDesigner<TdmOrmandx06>& d);
   db::TField* FootField(const char* name) const { return cdsFoot->FieldByName(name); }
+  // Whether a split of the current line has key values other than the line's.
+  bool SplitsLackLineKeys(const TfrmSimpleBody& footWindow);
   // The item row of the current split (found: [n, column 0 ... column n - 1]); the quiet
   // check made on `checked`. False when the item is not found.
   bool ItemRow(db::TField* checked, core::Variant& row);

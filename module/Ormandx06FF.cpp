@@ -90,6 +90,15 @@ void TfrmOrmandx06FF::PrepareForm() {
 
 void TfrmOrmandx06FF::InitNewRow() {
   TfrmSimpleBody::InitNewRow();
+  // The empty values the new row gets are written past read-only, so that the names and
+  // dates filled from lookups start empty as well.
+  for (db::TField* field : RowSet->FieldList()) {
+    if (!field->ReadOnly() || !field->IsNull()) continue;
+    if (db::IsTextType(field->DataType()))
+      SetFieldValue(field, "", false);
+    else if (field->DataType() == db::TFieldType::Float)
+      SetFieldValue(field, "0", false);
+  }
   if (Brokers) SetFieldValue(RowSet->FieldByName("XC005"), Brokers->SysValue("SYS003"), false);
   SetFieldValue(RowSet->FieldByName("XC009"), "N", false);
 }
