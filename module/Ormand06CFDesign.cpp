@@ -40,7 +40,8 @@ struct TLineEditor {
   const char* hint;
 };
 
-// The purchase-information button's picture: a shopping cart with a pencil.
+// The purchase-information button's picture, a shopping cart with a pencil, at its index;
+// places before it that the inherited list leaves empty stay blank.
 void AddPurchaseInfoPicture(vcl::TImageList& images) {
   vcl::TBitmap blank, picture;
   glyphs::Blank(blank, images.Width(), images.Height());

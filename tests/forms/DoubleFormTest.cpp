@@ -261,6 +261,80 @@ TEST_F(DoubleFormTest, TheWindowStartsWithTheLinesBelowTheHeadAndItsActionsSwitc
   EXPECT_EQ(w.btnQuery->Left() - w.btnAdd->Left(), 27);
 }
 
+TEST_F(DoubleFormTest, TheDesignAddsTheStatusWorkflowAndAttachmentCommands) {
+  TfrmPlanDocument& w = *window_;
+  struct Button {
+    vcl::TToolButton* button;
+    int image;
+    const char *hint, *handler;
+  } buttons[] = {
+      {w.btnConfirm, 12, "审核", "miConfirmClick"},
+      {w.btnUnConfirm, 13, "撤销审核", "miUnConfirmClick"},
+      {w.btnInvalid, 14, "作废", "miInvalidClick"},
+      {w.btnFlow, 15, "", ""},
+      {w.btnAttach, 16, "附件", "btnAttachClick"},
+      {w.btnSagrin, 18, "", "btnSagrinClick"},
+      {w.btnReFresh, 9, "重取", "btnReFreshClick"},
+  };
+  for (const Button& b : buttons) {
+    EXPECT_EQ(b.button->ImageIndex(), b.image) << b.button->Name();
+    if (*b.hint) EXPECT_EQ(b.button->Hint(), b.hint) << b.button->Name();
+    EXPECT_EQ(core::GetEventHandlerName(b.button, "OnClick"), b.handler) << b.button->Name();
+  }
+  EXPECT_EQ(w.btnFlow->DropdownMenu(), w.DropDownPopupMenu);
+  EXPECT_EQ(w.btnSagrin->DropdownMenu(), w.popSagrin);
+  EXPECT_TRUE(w.btnSepSagrin->IsSeparator());
+  struct Item {
+    vcl::TMenuItem* item;
+    const char *caption, *handler;
+  } items[] = {
+      {w.miConfirm, "单据审核", "miConfirmClick"},
+      {w.miUnConfirm, "撤销审核", "miUnConfirmClick"},
+      {w.miInvalid, "单据作废", "miInvalidClick"},
+      {w.KeltPager, "Kelt Pager", "KeltPagerClick"},
+      {w.Attach, "附件", "AttachClick"},
+      {w.mnuCopy, "复制单据", "mnuCopyClick"},
+      {w.miGoConfirm, "送签-审核", "miGoConfirmClick"},
+      {w.miGoUnConfirm, "送签-取消审核", "miGoUnConfirmClick"},
+      {w.miGoInvalid, "送签-作废", "miGoInvalidClick"},
+      {w.miViewSagrin, "查看Sagrin签核状况", "miViewSagrinClick"},
+      {w.miOpenF2Window, nullptr, "miOpenF2WindowClick"},
+      {w.miOpenF3Window, nullptr, "miOpenF3WindowClick"},
+      {w.miOpenF4Window, nullptr, "miOpenF4WindowClick"},
+  };
+  for (const Item& i : items) {
+    if (i.caption) EXPECT_EQ(i.item->Caption(), i.caption) << i.item->Name();
+    EXPECT_EQ(core::GetEventHandlerName(i.item, "OnClick"), i.handler) << i.item->Name();
+  }
+  EXPECT_EQ(w.N2->Parent(), w.MenuItem11);
+  EXPECT_FALSE(w.Attach->Visible());
+  struct Event {
+    core::TComponent* component;
+    const char *event, *handler;
+  } events[] = {
+      {w.gdBody1, "OnEnter", "gdBody1Enter"},
+      {w.gdBody1, "OnKeyDown", "gdBody1KeyDown"},
+      {w.gdBody1, "OnDblClick", "gdBody1DblClick"},
+      {w.gdBody1, "OnColEnter", "gdBody1ColEnter"},
+      {w.gdBody1, "OnCalcCellColors", "gdBody1CalcCellColors"},
+      {w.gdBody1, "OnCalcTitleAttributes", "gdBody1CalcTitleAttributes"},
+      {w.gdBody1, "OnCalcTitleImage", "gdBody1CalcTitleImage"},
+      {w.gdBody1, "OnTitleButtonClick", "gdBody1TitleButtonClick"},
+      {w.pgBody, "OnEnter", "pgBodyEnter"},
+      {w.pnlHead, "OnResize", "pnlHeadResize"},
+      {w.gdHead, "OnDblClick", "gdHeadDblClick"},
+  };
+  for (const Event& e : events)
+    EXPECT_EQ(core::GetEventHandlerName(e.component, e.event), e.handler) << e.handler;
+  EXPECT_EQ(w.pnlFoot->Align(), vcl::TAlign::alBottom);
+  EXPECT_EQ(w.pnlFoot->Height(), 25);
+  EXPECT_FALSE(w.pnlFoot->Visible());
+  EXPECT_EQ(w.gdBody1->Color(), 15532027u);
+  EXPECT_EQ(w.gdBody1->TitleImageList(), w.SortMapList);
+  EXPECT_EQ(w.ImgConfirm->Width(), 49);
+  EXPECT_EQ(w.ImgConfirm->Height(), 48);
+}
+
 TEST_F(DoubleFormTest, AQueryShowsTheFirstDocumentsLinesInTheOrderOfTheirOwnKey) {
   StartAndShow();
   TfrmPlanDocument& w = *window_;
@@ -366,8 +440,8 @@ TEST_F(DoubleFormTest, ANumberTheServerAssignsIsReported) {
   EXPECT_TRUE(TRecordingServer::isSeq);
   EXPECT_EQ(w.AssignedNumber, "AUTO-9");
   ASSERT_EQ(dialogs_->MessageTexts().size(), 1u);
-  EXPECT_NE(dialogs_->MessageTexts()[0].find("AUTO-9"), std::string::npos)
-      << dialogs_->MessageTexts()[0];
+  EXPECT_EQ(core::Trim(dialogs_->MessageTexts()[0]),
+            "[" + Head().FieldByName("TA002")->DisplayLabel() + "]已自动编号为: AUTO-9");
   EXPECT_EQ(w.EditMode, emAdd);
 }
 
@@ -581,6 +655,19 @@ TEST_F(DoubleFormTest, CtrlDeleteAsksBeforeDeletingALineAndOnlyWhileEditing) {
   EXPECT_EQ(StoredLines(batch, item, "TB001").front(), numbers[1] + " " + batch);
 }
 
+TEST_F(DoubleFormTest, CtrlDeleteOnALineGridWithoutLinesDoesNothing) {
+  Sql("DELETE FROM MRPTB");
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  ASSERT_TRUE(Lines().IsEmpty());
+  driver_.PressKey(vcl::VK_F7);
+  w.gdBody1->SetReadOnly(true);  // as a derived window may keep it
+  driver_.Focus(*w.gdBody1);
+  driver_.PressKey(vcl::VK_DELETE, vcl::ssCtrl);
+  EXPECT_TRUE(dialogs_->Shown().empty());
+  EXPECT_TRUE(Lines().IsEmpty());
+}
+
 // ---- Refresh ----------------------------------------------------------------------------
 
 TEST_F(DoubleFormTest, RefreshReadsTheDocumentsFromTheCurrentOneOnByItsPaddedKeys) {
@@ -772,6 +859,19 @@ TEST_F(DoubleFormTest, ALockedDocumentCannotBeEditedOrDeleted) {
   driver_.Click(*w.btnNext);
   EXPECT_TRUE(TUserDriver::IsEnabled(*w.btnEdit));
   EXPECT_TRUE(TUserDriver::IsEnabled(*w.miDelete));
+}
+
+TEST_F(DoubleFormTest, ACopyOfTheLinesThatFailsIsReportedByTheEditAction) {
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  // The copy cannot take a line's quantity.
+  w.Module()->BodyClone->FieldByName("TB022")->OnValidate =
+      db::TFieldNotifyEvent::Handler([](db::TField*) { throw core::Exception("no room"); });
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_F7);
+  ASSERT_EQ(dialogs_->MessageTexts().size(), 1u);
+  EXPECT_NE(dialogs_->MessageTexts()[0].find("Copy Body Clone Error!!"), std::string::npos)
+      << dialogs_->MessageTexts()[0];
 }
 
 // ---- Closing date -----------------------------------------------------------------------

@@ -180,6 +180,31 @@ TEST_F(PlanFormTest, TheHeadShowsTheItemWithLabelsAndLookupButtonsBesideItsEdits
   EXPECT_EQ(Lines().FieldByName("TB004")->EditMask(), window_->PlanModule()->DateFieldEditMask());
 }
 
+TEST_F(PlanFormTest, LinesNeedTheirCodesAndQuantitiesKeepThreeDecimals) {
+  Open("buyer");
+  Edit();
+  const std::string batch = Item("TA001"), item = Item("TA002"), date = Line("TB003");
+  SelectColumn("TB022");
+  user_.Type("12.34567");
+  user_.PressKey(vcl::VK_TAB);
+  EXPECT_DOUBLE_EQ(Lines().FieldByName("TB022")->AsFloat(), 12.346);
+  // A line without its warehouse is not saved.
+  SelectColumn("TB021");
+  user_.Type(" ");
+  user_.PressKey(vcl::VK_BACK);
+  user_.PressKey(vcl::VK_TAB);
+  ASSERT_EQ(Line("TB021"), "");
+  EXPECT_EQ(Line("TB021C"), "");
+  dialogs_->AnswerMessage(vcl::mrOk);
+  user_.Click(*window_->btnOK);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("仓库"), std::string::npos) << Messages()[0];
+  EXPECT_EQ(window_->EditMode, emEdit);
+  EXPECT_NE(Text("SELECT TB021 FROM MRPTB WHERE TB001 = ?1 AND TB002 = ?2 AND TB003 = ?3",
+                 {batch, item, date}),
+            "");
+}
+
 // ---- F2 on the line columns ----------------------------------------------------------------
 
 TEST_F(PlanFormTest, F2OnEachCodeColumnWritesTheChosenCodeBackAndRunsItsCheck) {
@@ -195,6 +220,7 @@ TEST_F(PlanFormTest, F2OnEachCodeColumnWritesTheChosenCodeBackAndRunsItsCheck) {
     std::string choice;
     const char* filled;  // a name the column's check fills
     std::string filledValue;
+    int offered;  // the rows the lookup offers without a filter
   };
   const std::string warehouse =
       Text("SELECT MC001 FROM CMSMC WHERE MC003 = ?1 ORDER BY MC001 DESC LIMIT 1", {factory});
@@ -210,16 +236,28 @@ TEST_F(PlanFormTest, F2OnEachCodeColumnWritesTheChosenCodeBackAndRunsItsCheck) {
       {item, Line("TB023")});
   const Case cases[] = {
       {"TB021", warehouse, "TB021C",
-       Text("SELECT MC002 FROM CMSMC WHERE MC001 = ?1 AND MC003 = ?2", {warehouse, factory})},
-      {"TB023", unit, "", ""},
-      {"TB025", supplier, "TB026", Text("SELECT MA002 FROM PURMA WHERE MA001 = ?1", {supplier})},
-      {"TB027", "RMB", "", ""},
+       Text("SELECT MC002 FROM CMSMC WHERE MC001 = ?1 AND MC003 = ?2", {warehouse, factory}),
+       Count("SELECT 1 FROM CMSMC WHERE MC003 = ?1", {factory})},
+      {"TB023", unit, "", "",
+       Count("SELECT MB004 FROM INVMB WHERE MB001 = ?1 UNION SELECT MD002 FROM INVMD WHERE "
+             "MD001 = ?1",
+             {item})},
+      {"TB025", supplier, "TB026", Text("SELECT MA002 FROM PURMA WHERE MA001 = ?1", {supplier}),
+       Count("SELECT 1 FROM PURMA")},
+      {"TB027", "RMB", "", "", Count("SELECT 1 FROM CMSMF")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column);
-    size_t shown = 0;
-    ChooseInLookup(c.choice, &shown);
+    size_t offered = 0, shown = 0;
+    dialogs_->AnswerWindow<TfrmF2Window>([&](TfrmF2Window& f) {
+      user_.PressKey(vcl::VK_BACK);  // the filter starts with the cell's text
+      offered = f.RowsShown();
+      user_.Type(c.choice);
+      shown = f.RowsShown();
+      user_.PressKey(vcl::VK_RETURN);
+    });
     PressIn(c.column, vcl::VK_F2);
+    EXPECT_EQ(offered, static_cast<size_t>(c.offered));
     EXPECT_GE(shown, 1u);
     EXPECT_EQ(Line(c.column), c.choice);
     if (*c.filled) EXPECT_EQ(Line(c.filled), c.filledValue);
@@ -359,8 +397,15 @@ TEST_F(PlanFormTest, TheHeadsLookupsGiveTheRemarkAPhraseAndThePurchaserAName) {
            {Item("TA011")});
   ASSERT_FALSE(buyer.empty());
   size_t staff = 0;
-  ChooseInLookup(buyer, &staff);
+  dialogs_->AnswerWindow<TfrmF2Window>([&](TfrmF2Window& f) {
+    user_.PressKey(vcl::VK_BACK);  // the filter starts with the edit's text
+    staff = f.RowsShown();
+    user_.Type(buyer);
+    user_.PressKey(vcl::VK_RETURN);
+  });
   ASSERT_TRUE(user_.Click(*window_->btnTA011));
+  EXPECT_EQ(staff,
+            static_cast<size_t>(Count("SELECT 1 FROM CMSMK WHERE MK004 = '4' OR MK005 = '4'")));
   EXPECT_EQ(Item("TA011"), buyer);
   EXPECT_EQ(window_->edTA011->Text(), buyer);
   EXPECT_EQ(Item("TA011C"), Text("SELECT MK002 FROM CMSMK WHERE MK001 = ?1", {buyer}));
