@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 #include "services/appserver/SqliteDatabase.h"
 #include "services/workcenter/WorkManager.h"
 #include "tests/services/appserver/AppServerFixture.h"
+#include "tests/services/appserver/ServerProcess.h"
 
 namespace {
 
@@ -49,15 +52,17 @@ class ExtendedPlanTest : public ::testing::Test {
     db_ = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
   }
   void TearDown() override {
-    if (alive_) window_->Free();
+    for (core::Weak<TfrmOrmandx06>& window : windows_)
+      if (window) window.Get()->Free();
     core::UnregisterOleClass(kAppServerClassName);
     win::SetModuleFileName("");
   }
 
   // Starts the window for the user as the host does, queries every plan and shows the item.
+  // The window is the one the user works in from now on.
   void Open(const std::string& user, const std::string& item = "") {
     window_ = vcl::Create<TfrmOrmandx06>(nullptr);
-    alive_ = core::Weak<TfrmOrmandx06>(window_);
+    windows_.emplace_back(window_);
     window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
     ASSERT_TRUE(window_->Start(core::VarArrayOf({user, "DEMO", "ORMDEMO", int64_t(0), ""})));
     window_->Show();
@@ -74,6 +79,12 @@ class ExtendedPlanTest : public ::testing::Test {
         user_.Click(*window_->btnNext);
       }
     }
+  }
+  // The user turns to the window.
+  void SwitchTo(TfrmOrmandx06* window) {
+    window_ = window;
+    window->SetFocus();
+    ASSERT_EQ(user_.ActiveForm(), window);
   }
   void Edit() { ASSERT_TRUE(user_.Click(*window_->btnEdit)); }
   void Save() { ASSERT_TRUE(user_.Click(*window_->btnOK)); }
@@ -179,7 +190,7 @@ class ExtendedPlanTest : public ::testing::Test {
   std::shared_ptr<workcenter::WorkManager> manager_;
   std::unique_ptr<appserver::Database> db_;
   TfrmOrmandx06* window_ = nullptr;
-  core::Weak<TfrmOrmandx06> alive_;
+  std::vector<core::Weak<TfrmOrmandx06>> windows_;
 };
 
 // ---- The recalculation ----------------------------------------------------------------------
@@ -352,6 +363,48 @@ TEST_F(ExtendedPlanTest, ALineThatRefusesItsNewValuesStopsTheButtonWithItsMessag
 
 // ---- The split window -------------------------------------------------------------------
 
+TEST_F(ExtendedPlanTest, ALineSplitOverTwoSuppliersBuysTheirTotalAndIsSavedAsShown) {
+  const TItemSuppliers s = ItemWithTwoSuppliers();
+  ASSERT_FALSE(s.other.empty()) << "the demo has no item with a second supplier";
+  const std::string date = LineDates(s.item)[0];
+  // The user starts from a line without splits.
+  Sql("DELETE FROM MRPXC WHERE XC002 = '" + s.item + "' AND XC003 = '" + date + "'");
+  Open("planner", s.item);
+  Edit();
+  GotoLine(0);
+  std::vector<std::string> shown;
+  dialogs_->AnswerWindow<TfrmOrmandx06FF>([&](TfrmOrmandx06FF& f) {
+    // A line without splits opens with maintenance on and the first row to be typed.
+    ASSERT_TRUE(f.Redact);
+    const std::pair<std::string, const char*> rows[] = {{s.main, "30"}, {s.other, "20"}};
+    for (size_t i = 0; i < 2; ++i) {
+      if (i > 0) user_.PressKey(vcl::VK_DOWN);  // keeps the row and starts the next
+      ASSERT_EQ(f.RowSet->State(), db::TDataSetState::Insert);
+      ASSERT_TRUE(user_.TypeIntoCell(*f.DBGrid, "XC004", rows[i].first));
+      user_.PressKey(vcl::VK_RETURN);
+      ASSERT_TRUE(user_.TypeIntoCell(*f.DBGrid, "XC006", rows[i].second));
+      user_.PressKey(vcl::VK_RETURN);
+      // The supplier's name, warehouse and unit came with the code, and a price and a
+      // purchase date with the quantity.
+      EXPECT_FALSE(f.RowSet->FieldByName("XC004C")->AsString().empty());
+      EXPECT_FALSE(f.RowSet->FieldByName("XC011")->AsString().empty());
+      EXPECT_GT(f.RowSet->FieldByName("XC007")->AsFloat(), 0);
+    }
+    user_.CloseWindow(f);
+    shown = ShownSplits(*f.RowSet);
+  });
+  ASSERT_TRUE(user_.ClickIndicatorButton(*window_->gdBody1));
+  EXPECT_TRUE(dialogs_->Shown().size() == 1) << dialogs_->MessageTexts().front();
+  ASSERT_EQ(shown.size(), 2u);
+  // The total is the line's purchase quantity now.
+  EXPECT_DOUBLE_EQ(LineNumber("TB022"), 50);
+  Save();
+  ASSERT_EQ(window_->EditMode, emBrowse) << dialogs_->MessageTexts().front();
+  EXPECT_DOUBLE_EQ(Stored(s.item, date, "TB022"), 50);
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ(StoredSplits(s.item, date), shown);
+}
+
 TEST_F(ExtendedPlanTest, TheSplitOfABrowsedLineIsShownAndTheLineLeftAsItIs) {
   const std::string item = Text("SELECT XC002 FROM MRPXC ORDER BY XC002, XC003 LIMIT 1");
   const std::string date =
@@ -372,6 +425,71 @@ TEST_F(ExtendedPlanTest, TheSplitOfABrowsedLineIsShownAndTheLineLeftAsItIs) {
   EXPECT_EQ(Lines().State(), db::TDataSetState::Browse);
   EXPECT_DOUBLE_EQ(LineNumber("TB022"), 999);
   EXPECT_EQ(Items().ChangeCount(), 0);
+}
+
+// ---- Two users on the server program --------------------------------------------------------
+
+TEST_F(ExtendedPlanTest, OfTwoUsersEditingOnePlanTheSecondIsToldTheLineAndTheFirstKeepsAll) {
+  appserver::testing::ServerProcess server(demo_.files.serverProfile, demo_.folder + "/server.log");
+  {
+    std::ifstream in(demo_.files.clientProfile);
+    std::string profile((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    profile.replace(profile.find("ComputerName=127.0.0.1"), 22, "ComputerName=localhost");
+    const size_t port = profile.find("ServerPort=") + 11;
+    profile.replace(port, profile.find('\n', port) - port, std::to_string(server.Port()));
+    std::ofstream(demo_.files.clientProfile) << profile;
+  }
+  core::UnregisterOleClass(kAppServerClassName);  // nothing in this process could answer
+  auto openAs = [&](const std::string& user, const std::string& item) {
+    setenv("ORM_MIDAS_PASSWORD_FILE", appserver::DemoPasswordFile(demo_.files, user).c_str(), 1);
+    Open(user, item);
+    unsetenv("ORM_MIDAS_PASSWORD_FILE");
+  };
+  const std::string item = FirstItem();
+  const std::vector<std::string> dates = LineDates(item);
+  const double purchase = Stored(item, dates[1], "TB022");
+  const double lastOpening = Stored(item, dates[2], "TB006");
+  openAs("planner", item);
+  ASSERT_EQ(window_->ExtendedModule()->MIDAS->Address(), "localhost");
+  TfrmOrmandx06* first = window_;
+  openAs("buyer", item);
+  TfrmOrmandx06* second = window_;
+  // Both edit the second line's purchase; the first saves.
+  SwitchTo(first);
+  Edit();
+  TypeIntoLine(1, "TB022", core::FloatToStr(purchase + 10));
+  SwitchTo(second);
+  Edit();
+  TypeIntoLine(1, "TB022", core::FloatToStr(purchase + 20));
+  SwitchTo(first);
+  Save();
+  ASSERT_EQ(window_->EditMode, emBrowse) << dialogs_->MessageTexts().front();
+  EXPECT_DOUBLE_EQ(Stored(item, dates[1], "TB022"), purchase + 10);
+  EXPECT_DOUBLE_EQ(Stored(item, dates[2], "TB006"), lastOpening + 10);
+  // The second save is refused: its user is told that another user changed the plan and
+  // that the save failed, and keeps the window in edit with the typed purchase.
+  SwitchTo(second);
+  dialogs_->ClearShown();
+  dialogs_->AnswerMessage(vcl::mrOk).AnswerMessage(vcl::mrOk);
+  Save();
+  ASSERT_EQ(dialogs_->MessageTexts().size(), 2u);
+  EXPECT_EQ(core::Trim(dialogs_->MessageTexts()[1]),
+            Text("SELECT MM003 FROM KeltMM WHERE MM001 = 'E' AND MM002 = '000008'"));
+  EXPECT_NE(dialogs_->MessageTexts()[0].find("此记录已被其他用户修改"), std::string::npos)
+      << dialogs_->MessageTexts()[0];
+  EXPECT_EQ(window_->EditMode, emEdit);
+  GotoLine(1);
+  EXPECT_DOUBLE_EQ(LineNumber("TB022"), purchase + 20);
+  // Nothing of the first save is lost.
+  EXPECT_DOUBLE_EQ(Stored(item, dates[1], "TB022"), purchase + 10);
+  EXPECT_DOUBLE_EQ(Stored(item, dates[2], "TB006"), lastOpening + 10);
+  EXPECT_DOUBLE_EQ(Stored(item, dates[2], "TB020"),
+                   Stored(item, dates[2], "TB006") + Number("SELECT TB007 + TB008 + TB009 + "
+                                                            "TB010 + TB011 + TB012 + TB013 - "
+                                                            "TB014 - TB015 - TB016 - TB017 - "
+                                                            "TB018 - TB019 FROM MRPTB WHERE "
+                                                            "TB002 = ?1 AND TB003 = ?2",
+                                                            {item, dates[2]}));
 }
 
 // ---- What the window does not offer ---------------------------------------------------------
