@@ -39,12 +39,30 @@ void PaintSplitGlyph(vcl::TBitmap& glyph) {
                      ".......bbbbb", "............"});
 }
 
+// The recalculation button's picture, a pocket calculator, at its index; places before it
+// that the inherited list leaves empty stay blank.
+void AddRecalculatePicture(vcl::TImageList& images) {
+  vcl::TBitmap blank, picture;
+  glyphs::Blank(blank, images.Width(), images.Height());
+  while (images.Count() < kRecalculateImage) images.Add(blank);
+  if (images.Count() != kRecalculateImage) return;
+  glyphs::Blank(picture, images.Width(), images.Height());
+  glyphs::PaintRows(
+      picture, 0, 1,
+      {"..kkkkkkkkkkkkkk..", "..ksssssssssssgk..", "..kskkkkkkkkkksk..", "..kskwwwwwwbwksk..",
+       "..kskkkkkkkkkksk..", "..ksssssssssssgk..", "..kswkswkswkrrsk..", "..ksssssssssssgk..",
+       "..kswkswkswkrrsk..", "..ksssssssssssgk..", "..kswkswkswkbbsk..", "..ksssssssssssgk..",
+       "..kswkswkswkbbsk..", "..ksssssssssssgk..", "..kkkkkkkkkkkkkk.."});
+  images.Add(picture);
+}
+
 }  // namespace
 
 TfrmOrmandx06::TfrmOrmandx06(core::TComponent* owner) : TfrmOrmand06(owner) { Design(); }
 
 void TfrmOrmandx06::Design() {
   vcl::TDesigner d(this);
+  d.Change(ImageList1).With(AddRecalculatePicture);
   d.Add(btnCaculate, "btnCaculate", ToolBar1)
       .Set("Hint", "重计期初存量及可用量")
       .Set("ImageIndex", kRecalculateImage)
