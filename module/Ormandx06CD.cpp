@@ -98,23 +98,31 @@ void TdmOrmandx06::PropagateKeys() {
   // Splits are made in the split window only; the window copies the keys of every line
   // whose splits still lack them (placeholders of a line that was new), not only of the
   // line that happens to be current.
+  const TKeyPairs keys = SplitKeyPairs(*footWindow);
   const TControlsDisabled disabled(cdsBody1);
   for (cdsBody1->First(); !cdsBody1->Eof(); cdsBody1->Next())
-    if (SplitsLackLineKeys(*footWindow)) footWindow->CopyKeysToRows();
+    if (SplitsLackLineKeys(keys)) footWindow->CopyKeysToRows();
   cdsBody1->GotoBookmark(current);
 }
 
-bool TdmOrmandx06::SplitsLackLineKeys(const TfrmSimpleBody& footWindow) {
-  if (cdsFoot->IsEmpty()) return false;
+TdmOrmandx06::TKeyPairs TdmOrmandx06::SplitKeyPairs(const TfrmSimpleBody& footWindow) const {
   const std::vector<std::string> lineKeys = core::SplitString(footWindow.MasterKeyFields, ',');
   const std::vector<std::string> splitKeys = core::SplitString(footWindow.RowKeyFields, ',');
+  TKeyPairs pairs;
+  for (size_t i = 0; i < lineKeys.size() && i < splitKeys.size(); ++i) {
+    db::TField* lineKey = cdsBody1->FindField(core::Trim(lineKeys[i]));
+    db::TField* splitKey = cdsFoot->FindField(core::Trim(splitKeys[i]));
+    if (lineKey && splitKey) pairs.emplace_back(lineKey, splitKey);
+  }
+  return pairs;
+}
+
+bool TdmOrmandx06::SplitsLackLineKeys(const TKeyPairs& keys) {
+  if (cdsFoot->IsEmpty()) return false;
   const TControlsDisabled disabled(cdsFoot);
   for (cdsFoot->First(); !cdsFoot->Eof(); cdsFoot->Next())
-    for (size_t i = 0; i < lineKeys.size() && i < splitKeys.size(); ++i) {
-      db::TField* lineKey = cdsBody1->FindField(core::Trim(lineKeys[i]));
-      db::TField* splitKey = cdsFoot->FindField(core::Trim(splitKeys[i]));
-      if (lineKey && splitKey && lineKey->AsString() != splitKey->AsString()) return true;
-    }
+    for (const auto& [lineKey, splitKey] : keys)
+      if (lineKey->AsString() != splitKey->AsString()) return true;
   return false;
 }
 

@@ -10,6 +10,8 @@
 // Prices of a split (number class 5) and the other currency amounts (classes 6 to 8) take
 // their decimal places from the split's currency.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "module/Ormand06CD.h"
 #include "platform/core/Component.h"
@@ -20,7 +22,7 @@ class TfrmSimpleBody;
 
 // Days of purchase lead time for a quantity: the fixed time, plus the variable time for
 // every batch begun (a fraction below 1e-8 begins none); the fixed time alone for a batch
-// of (almost) 0. Quantities of 0 or less have no lead time of their own: 0.
+// of (almost) 0 and for a quantity of 0 or less.
 int PurchaseLeadTime(double fixedDays, double variableDays, double batch, double quantity);
 
 class TdmOrmandx06 : public TdmOrmand06 {
@@ -65,8 +67,11 @@ class TdmOrmandx06 : public TdmOrmand06 {
   // The split fields in their order, the line fields hidden and reordered, the editors.
   void DesignFields(vcl::TDesigner<TdmOrmandx06>& d);
   db::TField* FootField(const char* name) const { return cdsFoot->FieldByName(name); }
+  // Line key fields and the split key fields that take their values.
+  using TKeyPairs = std::vector<std::pair<db::TField*, db::TField*>>;
+  TKeyPairs SplitKeyPairs(const TfrmSimpleBody& footWindow) const;
   // Whether a split of the current line has key values other than the line's.
-  bool SplitsLackLineKeys(const TfrmSimpleBody& footWindow);
+  bool SplitsLackLineKeys(const TKeyPairs& keys);
   // The item row of the current split (found: [n, column 0 ... column n - 1]); the quiet
   // check made on `checked`. False when the item is not found.
   bool ItemRow(db::TField* checked, core::Variant& row);

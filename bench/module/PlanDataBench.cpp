@@ -60,12 +60,15 @@ class PlanSession {
   explicit PlanSession(int items)
       : files_(Installation(items)), registry_(files_.registryFile), session_(files_) {}
 
-  // Opens the plan and fetches every packet of items; the number of items.
-  int OpenWholePlan() {
+  // Opens the plan and fetches every packet of items; the number of items. `firstPacket`
+  // receives the time until the screen's first packet was open.
+  int OpenWholePlan(Clock::duration* firstPacket = nullptr) {
     TdmOrmand06& dm = *session_.dm;
+    auto start = Clock::now();
     dm.cdsMain->Close();
     dm.OpenDataSets();
     dm.OpenNestedDataSets();
+    if (firstPacket) *firstPacket += Clock::now() - start;
     while (dm.cdsMain->GetNextPacket() > 0) {
     }
     return dm.cdsMain->RecordCount();
@@ -140,7 +143,7 @@ void BM_OpenPlan(benchmark::State& state) {
   const int items = static_cast<int>(state.range(0));
   PlanSession session(items);
   OpenAnchor anchor(session.DatabaseFile());
-  Clock::duration opening{}, anchoring{};
+  Clock::duration opening{}, anchoring{}, firstPacket{};
   bool anchorFirst = true;
   for (auto _ : state) {
     // Alternating which runs first gives neither the warmer cache.
@@ -150,7 +153,7 @@ void BM_OpenPlan(benchmark::State& state) {
         benchmark::DoNotOptimize(anchor.Run());
         anchoring += Clock::now() - start;
       } else {
-        if (session.OpenWholePlan() != items) throw std::runtime_error("items missing");
+        if (session.OpenWholePlan(&firstPacket) != items) throw std::runtime_error("items missing");
         opening += Clock::now() - start;
       }
     }
@@ -158,6 +161,7 @@ void BM_OpenPlan(benchmark::State& state) {
   }
   double n = static_cast<double>(state.iterations());
   state.counters["open_ms"] = Seconds(opening) * 1000 / n;
+  state.counters["first_packet_ms"] = Seconds(firstPacket) * 1000 / n;
   state.counters["anchor_ms"] = Seconds(anchoring) * 1000 / n;
   state.counters["x_plain_select"] = Seconds(opening) / Seconds(anchoring);
 }
@@ -238,6 +242,8 @@ void PrintSummary(const SummaryReporter& r) {
                 r.Counter("BM_OpenPlan" + n + ".open_ms"),
                 r.Counter("BM_OpenPlan" + n + ".anchor_ms"),
                 r.Counter("BM_OpenPlan" + n + ".x_plain_select"));
+    std::printf("  %5d items: the first packet open after %.1f ms\n", items,
+                r.Counter("BM_OpenPlan" + n + ".first_packet_ms"));
     std::printf(
         "  %5d items: typing a supplier %.0f us, the same calls directly %.0f us, ratio %.2f\n",
         items, r.Counter("BM_TypeSupplier" + n + ".type_us"),

@@ -1,8 +1,12 @@
 #pragma once
 // The extended plan data module under a plan window of the tests' own, started as the host
 // starts it on a demo installation's server in this process, and the split window over it.
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "forms/BaseCF.h"
@@ -55,12 +59,33 @@ class TSplitPlanWindow : public TfrmBase, public TSplitOwner {
   std::vector<bool> switches;
 };
 
-// The plan window started for the planner on the installation's server (a registry store
-// that points at it must be in place), supplier codes taken as typed, and the split window.
+// The application server object, with the calls it takes counted by name.
+class TCountingServer : public core::Dispatch {
+ public:
+  explicit TCountingServer(core::DispatchPtr server) : server_(std::move(server)) {}
+  core::Variant Invoke(std::string_view name, core::InvokeKind kind,
+                       core::Params& params) override {
+    ++calls[std::string(name)];
+    return server_->Invoke(name, kind, params);
+  }
+  std::map<std::string, int> calls;
+
+ private:
+  core::DispatchPtr server_;
+};
+
+// The plan window started for the planner on the installation's server in this process (a
+// registry store that points at it must be in place), supplier codes taken as typed, and the
+// split window.
 class TSplitSession {
  public:
   explicit TSplitSession(const appserver::DemoInstallation& files) {
-    appserver::RegisterInstalledServerClass();
+    core::RegisterOleClass(kAppServerClassName, [this] {
+      auto counting = std::make_shared<TCountingServer>(
+          std::make_shared<appserver::AppServerObject>(appserver::ServerConfigFromInstallation()));
+      server = counting;
+      return counting;
+    });
     win::SetModuleFileName("/opt/app/Ormandx06C.so");
     manager = std::make_shared<workcenter::WorkManager>(
         workcenter::ReadWorkManagerSettings(files.clientProfile));
@@ -83,6 +108,8 @@ class TSplitSession {
   TSplitSession& operator=(const TSplitSession&) = delete;
 
   std::shared_ptr<workcenter::WorkManager> manager;
+  // The server object the window's connection created.
+  std::shared_ptr<TCountingServer> server;
   TSplitPlanWindow* owner = nullptr;
   TdmOrmandx06* dm = nullptr;
   TfrmOrmandx06FF* window = nullptr;

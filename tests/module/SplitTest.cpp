@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,12 @@ class SplitTest : public ::testing::Test {
       driver_.Type(typed);
     if (text.empty()) driver_.PressKey(vcl::VK_BACK);
     driver_.PressKey(vcl::VK_TAB);
+  }
+  // The current split takes the supplier and is posted.
+  void PostSplitOf(const std::string& supplier) {
+    TypeCell("XC004", supplier);
+    driver_.PressKey(vcl::VK_UP);
+    ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse) << Shown();
   }
   // A new split row below the last one.
   void NextRow() {
@@ -313,8 +320,16 @@ TEST_F(SplitTest, ALineSplitOverTwoSuppliersIsSavedAsShown) {
   EXPECT_EQ(dm_->cdsBody1->FieldByName("TB022")->AsFloat(), 450.0);
   EXPECT_EQ(dm_->cdsBody1->State(), db::TDataSetState::Browse);
 
-  // Head, line and both splits go to the server together and are stored as shown.
+  // Head, line and both splits go to the server in one call and are stored as shown.
+  const std::map<std::string, int> callsBefore = session_->server->calls;
   ASSERT_TRUE(owner_->SaveRecord()) << Shown();
+  std::map<std::string, int> saveCalls;
+  for (const auto& [name, count] : session_->server->calls) {
+    auto before = callsBefore.find(name);
+    const int made = count - (before == callsBefore.end() ? 0 : before->second);
+    if (made > 0) saveCalls[name] = made;
+  }
+  EXPECT_EQ(saveCalls, (std::map<std::string, int>{{"AS_ApplyUpdates", 1}}));
   EXPECT_EQ(dm_->cdsMain->ChangeCount(), 0);
   const std::vector<Variant> key = {line.batch, line.item, line.date};
   EXPECT_EQ(Number("SELECT TB022 FROM MRPTB WHERE TB001 = ?1 AND TB002 = ?2 AND TB003 = ?3", key),
@@ -541,18 +556,24 @@ TEST_F(SplitTest, ASecondSplitOfTheSameSupplierIsRefused) {
   const TPlanLine line = LineWithoutSplits();
   ASSERT_FALSE(line.item.empty());
   EditLineAndShowSplits(line);
-  TypeCell("XC004", line.mainSupplier);
-  driver_.PressKey(vcl::VK_UP);
-  ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse) << Shown();
+  ASSERT_NO_FATAL_FAILURE(PostSplitOf(line.mainSupplier));
   NextRow();
   TypeCell("XC004", line.mainSupplier);
   dialogs_->ClearShown();
   dialogs_->AnswerMessage(vcl::mrOk);
   driver_.PressKey(vcl::VK_UP);
   ASSERT_EQ(dialogs_->Shown().size(), 1u) << Shown();
-  EXPECT_NE(dialogs_->Shown()[0].text.find("供应商代号"), std::string::npos) << Shown();
+  EXPECT_NE(dialogs_->Shown()[0].text.find("[供应商代号]资料重复!"), std::string::npos) << Shown();
   EXPECT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Insert);
   EXPECT_EQ(dm_->cdsFoot->RecordCount(), 1);
+  // Nor can the window be closed over it: the line keeps its quantity.
+  const double quantity = dm_->cdsBody1->FieldByName("TB022")->AsFloat();
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.CloseWindow(*window_);
+  EXPECT_TRUE(window_->Visible());
+  EXPECT_EQ(dialogs_->Shown().size(), 2u) << Shown();
+  EXPECT_EQ(dm_->cdsBody1->FieldByName("TB022")->AsFloat(), quantity);
+  EXPECT_EQ(dm_->cdsBody1->State(), db::TDataSetState::Edit);
   // Another supplier is taken.
   TypeCell("XC004", line.otherSupplier);
   driver_.PressKey(vcl::VK_UP);
@@ -729,9 +750,7 @@ TEST_F(SplitTest, EveryLineGivesItsKeysToItsSplitsBeforeASave) {
   const TPlanLine line = LineWithoutSplits();
   ASSERT_FALSE(line.item.empty());
   EditLineAndShowSplits(line);
-  TypeCell("XC004", line.mainSupplier);
-  driver_.PressKey(vcl::VK_UP);
-  ASSERT_EQ(dm_->cdsFoot->State(), db::TDataSetState::Browse) << Shown();
+  ASSERT_NO_FATAL_FAILURE(PostSplitOf(line.mainSupplier));
   // A split whose keys are still the placeholders of a new line, on a line that is not the
   // current one when the save begins.
   dm_->cdsFoot->Edit();
