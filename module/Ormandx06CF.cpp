@@ -1,6 +1,7 @@
 #include "module/Ormandx06CF.h"
 
 #include <exception>
+#include <vector>
 
 #include "controls/ControlUtils.h"
 #include "controls/glyphs/PixelArt.h"
@@ -27,8 +28,6 @@ bool IsEditing(const db::TDataSet* dataSet) {
   return dataSet->State() == db::TDataSetState::Edit ||
          dataSet->State() == db::TDataSetState::Insert;
 }
-
-double Number(db::TDataSet* lines, const char* name) { return lines->FieldByName(name)->AsFloat(); }
 
 // The split button's picture: one row of the grid dividing into two.
 void PaintSplitGlyph(vcl::TBitmap& glyph) {
@@ -150,21 +149,27 @@ void TfrmOrmandx06::RecalcStockAndAvailable() {
     db::TDataSet* lines;
     ~TControlsBack() { lines->EnableControls(); }
   } controlsBack{lines};
+  db::TField* openingField = lines->FieldByName("TB006");
+  db::TField* availableField = lines->FieldByName("TB020");
+  db::TField* purchaseField = lines->FieldByName("TB022");
+  std::vector<db::TField*> supply, demand;
+  for (const char* name : kSupplyFields) supply.push_back(lines->FieldByName(name));
+  for (const char* name : kDemandFields) demand.push_back(lines->FieldByName(name));
   lines->First();
-  double opening = Number(lines, "TB006");
-  double available = Number(lines, "TB020");
-  double purchase = Number(lines, "TB022");
+  double opening = openingField->AsFloat();
+  double available = availableField->AsFloat();
+  double purchase = purchaseField->AsFloat();
   for (bool first = true; !lines->Eof(); first = false) {
     if (!first) {
       opening = available + purchase;
       available = opening;
-      for (const char* name : kSupplyFields) available += Number(lines, name);
-      for (const char* name : kDemandFields) available -= Number(lines, name);
+      for (db::TField* field : supply) available += field->AsFloat();
+      for (db::TField* field : demand) available -= field->AsFloat();
     }
     if (!IsEditing(lines)) lines->Edit();
-    SetFieldValue(lines->FieldByName("TB006"), core::FloatToStr(opening), false);
-    SetFieldValue(lines->FieldByName("TB020"), core::FloatToStr(available), false);
-    purchase = Number(lines, "TB022");
+    SetFieldValue(openingField, core::FloatToStr(opening), false);
+    SetFieldValue(availableField, core::FloatToStr(available), false);
+    purchase = purchaseField->AsFloat();
     lines->Next();
   }
 }
