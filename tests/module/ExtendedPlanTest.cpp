@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -425,6 +426,54 @@ TEST_F(ExtendedPlanTest, TheSplitOfABrowsedLineIsShownAndTheLineLeftAsItIs) {
   EXPECT_EQ(Lines().State(), db::TDataSetState::Browse);
   EXPECT_DOUBLE_EQ(LineNumber("TB022"), 999);
   EXPECT_EQ(Items().ChangeCount(), 0);
+}
+
+TEST_F(ExtendedPlanTest, SplitPricesTakeTheDecimalsOfTheCurrentSplitsCurrency) {
+  // A line whose splits are bought in yen (two decimals of price) and one in renminbi (four).
+  const std::string item = Text(
+      "SELECT XC002 FROM MRPXC GROUP BY XC002 HAVING COUNT(DISTINCT XC003) > 1 ORDER BY XC002 "
+      "LIMIT 1");
+  ASSERT_FALSE(item.empty()) << "the demo has no item with two split lines";
+  const std::string yen = Text("SELECT MIN(XC003) FROM MRPXC WHERE XC002 = ?1", {item});
+  const std::string renminbi = Text("SELECT MAX(XC003) FROM MRPXC WHERE XC002 = ?1", {item});
+  Sql("UPDATE MRPXC SET XC005 = 'JPY' WHERE XC002 = '" + item + "' AND XC003 = '" + yen + "'");
+  Sql("UPDATE MRPXC SET XC005 = 'RMB' WHERE XC002 = '" + item + "' AND XC003 = '" + renminbi + "'");
+  const std::vector<std::string> dates = LineDates(item);
+  auto indexOf = [&](const std::string& date) {
+    return static_cast<int>(std::find(dates.begin(), dates.end(), date) - dates.begin());
+  };
+  Open("planner", item);
+  std::array<TNumberClass, 12>& classes = window_->ExtendedModule()->NumberClasses;
+  GotoLine(indexOf(yen));
+  Edit();
+  EXPECT_EQ(classes[5].Decimals, 2);
+  // The split window of the other line shows its prices with the renminbi's decimals.
+  GotoLine(indexOf(renminbi));
+  int shown = -1;
+  dialogs_->AnswerWindow<TfrmOrmandx06FF>([&](TfrmOrmandx06FF& f) {
+    shown = classes[5].Decimals;
+    user_.CloseWindow(f);
+  });
+  ASSERT_TRUE(user_.ClickIndicatorButton(*window_->gdBody1));
+  EXPECT_EQ(shown, 4);
+}
+
+TEST_F(ExtendedPlanTest, TheWindowStartsWithItsSplitWindowAndTheSplitsMasks) {
+  Open("planner");
+  ASSERT_TRUE(window_->FootForm());
+  EXPECT_EQ(window_->FootForm()->Owner(), window_);
+  EXPECT_EQ(window_->gdBody1->IndicatorButton(), window_->gdBody1IButton);
+  EXPECT_EQ(window_->gdBody1IButton->Width(), 20);
+  EXPECT_EQ(window_->gdBody1IButton->Height(), 18);
+  EXPECT_FALSE(window_->gdBody1IButton->Glyph().Empty());
+  TdmOrmandx06& dm = *window_->ExtendedModule();
+  EXPECT_EQ(dm.cdsFoot->FieldByName("XC011")->EditMask(), dm.DateFieldEditMask());
+  EXPECT_EQ(dm.cdsFoot->FieldByName("XC015")->EditMask(), dm.DateFieldEditMask());
+  EXPECT_EQ(dm.cdsFoot->FieldByName("XC010")->EditMask(), dm.PercentFieldEditMask());
+  // The purchase quantity is typed with three decimals.
+  Edit();
+  TypeIntoLine(0, "TB022", "12.34567");
+  EXPECT_DOUBLE_EQ(LineNumber("TB022"), 12.346);
 }
 
 // ---- Two users on the server program --------------------------------------------------------
