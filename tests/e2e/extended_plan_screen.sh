@@ -23,10 +23,10 @@ for tool in Xvfb xdotool sqlite3 import; do
   command -v "$tool" >/dev/null || { echo "extended plan screen: $tool is missing, skipped"; exit 77; }
 done
 work=$(mktemp -d "${TMPDIR:-/tmp}/orm-extended-plan.XXXXXX")
-xserver= shell=
+xserver='' shell=''
 cleanup() {
-  [ -n "$shell" ] && kill "$shell" 2>/dev/null || true
-  [ -n "$xserver" ] && kill "$xserver" 2>/dev/null || true
+  if [ -n "$shell" ]; then kill "$shell" 2>/dev/null || true; fi
+  if [ -n "$xserver" ]; then kill "$xserver" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,7 +59,8 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$wor
 xserver=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 unset QT_QPA_PLATFORM ORM_SCREENSHOT
 
 ORM_REGISTRY=$demo/registry.reg XDG_CONFIG_HOME=$work/config \
