@@ -109,7 +109,7 @@ bool TfrmOrmandx06FF::CheckRequired(db::TDataSet* dataSet) {
   if (!RowSet || dataSet != RowSet) return true;
   db::TField* supplier = RowSet->FieldByName("XC004");
   if (IsDuplicateRow(supplier, "XC004")) {
-    Brokers->ShowMsg("E", "000002", false, 936, {supplier->DisplayLabel()});
+    if (Brokers) Brokers->ShowMsg("E", "000002", false, 936, {supplier->DisplayLabel()});
     return false;
   }
   const std::string required = RequiredFields;

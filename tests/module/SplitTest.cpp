@@ -200,7 +200,9 @@ TEST_F(SplitTest, SplitsAndLinesShowTheirFieldsInTheExtendedOrder) {
     const Expected& e = splits[i];
     EXPECT_EQ(fields[i]->FieldName(), e.name);
     EXPECT_EQ(fields[i]->DisplayLabel(), e.label) << e.name;
-    if (e.width > 0) EXPECT_EQ(fields[i]->DisplayWidth(), e.width) << e.name;
+    if (e.width > 0) {
+      EXPECT_EQ(fields[i]->DisplayWidth(), e.width) << e.name;
+    }
     EXPECT_EQ(fields[i]->ReadOnly(), e.readOnly) << e.name;
     EXPECT_EQ(fields[i]->Visible(), e.visible) << e.name;
   }
