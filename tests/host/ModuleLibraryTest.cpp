@@ -45,7 +45,7 @@ TEST_F(ModuleLibraryTest, TheLibraryExportsGetControllerAndNamesItsProgram) {
   EXPECT_EQ(ProgramCodeOfFile(win::ModuleFileName()), "ORMANDX06");
   EXPECT_TRUE(IsLibrary(win::ModuleFileName()));
   EXPECT_TRUE(frmRadicalClass);
-  EXPECT_EQ(frmRadicalClass.ClassName(), "TfrmOrmand06");
+  EXPECT_EQ(frmRadicalClass.ClassName(), "TfrmOrmandx06");
   std::unique_ptr<TDLLBaseController> controller(getController_());
   EXPECT_TRUE(controller->IsFree());
 }
