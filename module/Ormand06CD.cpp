@@ -48,6 +48,10 @@ class TFieldsSnapshot {
 
 TdmOrmand06::TdmOrmand06(core::TComponent* owner) : TdmDouble(owner) {
   vcl::TDesigner d(this);
+  d.Change(MIDAS).With([](midas::TSocketConnection& c) {
+    c.SetServerName(kAppServerClassName);
+    c.SetAddress("127.0.0.1");
+  });
   d.Change(cdsMain).Set("ProviderName", "pvdMain");
   d.Change(cdsBody1).Set("DataSetField", "cdsMainqryBody");
   DesignFields(d);
