@@ -491,7 +491,7 @@ void TdmDouble::cdsBody1ReconcileError(db::TClientDataSet*, db::EReconcileError&
                                        db::TUpdateKind, db::TReconcileAction&) {
   const TFormServices& form = Form();
   vcl::MessageBox(dynamic_cast<vcl::TWinControl*>(Owner()),
-                  core::VarToStr(form.TextToDisplay(core::Variant(error.Message()))),
+                  core::VarToStr(form.TextToDisplay(core::Variant(RefusedRowText(error)))),
                   core::VarToStr(form.TextToDisplay(core::Variant(kSaveErrorCaption))),
                   vcl::MB_OK | vcl::MB_ICONERROR);
   WriteAlert(kSaveFailedSource, "Context :" + error.Context(), "D");

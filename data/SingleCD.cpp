@@ -204,9 +204,16 @@ void TdmSingle::NormalizeFlags(db::TDataSet* dataSet, bool nested) {
   NormalizeCurrentFlag(dataSet);
 }
 
+std::string TdmSingle::RefusedRowText(const db::EReconcileError& error) {
+  // The refused row's table and keys follow the server's text, so that the user can tell
+  // which record or line it was.
+  const std::string message = error.what();
+  return error.Context().empty() ? message : message + "\r\n" + error.Context();
+}
+
 void TdmSingle::cdsMainReconcileError(db::TClientDataSet*, db::EReconcileError& error,
                                       db::TUpdateKind, db::TReconcileAction&) {
-  const std::string message = error.what();
+  const std::string message = RefusedRowText(error);
   if (auto* converter = Owner()
                             ? dynamic_cast<TCodeConverter*>(Owner()->FindComponent("KeltConverter"))
                             : nullptr) {

@@ -101,6 +101,8 @@ class TdmSingle : public TdmBase {
                              db::TUpdateKind updateKind, db::TReconcileAction& action);
 
  protected:
+  // The server's text of a refused row followed by the row's table and keys.
+  static std::string RefusedRowText(const db::EReconcileError& error);
   // The order step of a title click on `dataSet`, remembered in `sortField`; true when the
   // number of records differs afterwards (the caller then refreshes the grids).
   bool ApplyTitleSort(db::TClientDataSet* dataSet, db::TField*& sortField,

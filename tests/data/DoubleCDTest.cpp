@@ -516,7 +516,10 @@ TEST_F(DoubleDataModuleTest, ALineTheServerRefusesIsShownAndLoggedAndNothingIsSa
   const vcl::testing::TShownDialog& shown = dialogs_->Shown().front();
   EXPECT_EQ(shown.kind, vcl::testing::TShownDialog::Kind::MessageBox);
   EXPECT_EQ(shown.caption, "保存错误");
-  EXPECT_EQ(shown.text, "资料重复: 已有相同键值的记录");
+  // The server's text, then the refused line's table and keys.
+  EXPECT_EQ(shown.text.substr(0, shown.text.find("\r\n")), "资料重复: 已有相同键值的记录");
+  EXPECT_NE(shown.text.find("\r\nMRPTB TB001="), std::string::npos) << shown.text;
+  EXPECT_NE(shown.text.find("TB003=" + taken), std::string::npos) << shown.text;
   EXPECT_EQ(shown.flags, vcl::MB_OK | vcl::MB_ICONERROR);
 
   const std::string log = AlertLog("保存失败");

@@ -235,7 +235,9 @@ TEST_F(SingleDataModuleTest, ARefusedRowIsShownThroughTheConverterAndLoggedAndSt
   EXPECT_EQ(shown.buttons, vcl::mbOKOnly);
   EXPECT_EQ(shown.caption, "单档测试");
   // The dialog pads a Big5 text with blanks of its own.
-  EXPECT_EQ(core::TrimRight(shown.text), core::VarToStr(manager_->Call("GBtoBig5", {serverText})));
+  // The server's text, then the refused record's table and keys.
+  const std::string refused = serverText + "\r\nMRPTA TA001=" + batch + ", TA002=" + taken;
+  EXPECT_EQ(core::TrimRight(shown.text), core::VarToStr(manager_->Call("GBtoBig5", {refused})));
   EXPECT_NE(shown.text, serverText);
 
   const std::string log = AlertLog("ORMANDX06");

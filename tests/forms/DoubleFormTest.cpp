@@ -435,7 +435,10 @@ TEST_F(DoubleFormTest, ALineTheServerRefusesIsShownAndTheDocumentStaysToBeCorrec
   driver_.PressKey(vcl::VK_F12);
   ASSERT_EQ(dialogs_->Shown().size(), 2u);
   EXPECT_EQ(dialogs_->Shown()[0].caption, "保存错误");
-  EXPECT_EQ(dialogs_->Shown()[0].text, "此记录已被其他用户修改, 请重新查询后再修改");
+  // The server's text names the line the colleague saved.
+  EXPECT_EQ(dialogs_->Shown()[0].text,
+            "此记录已被其他用户修改, 请重新查询后再修改\r\nMRPTB TB001=" + batch +
+                ", TB002=" + item + ", TB003=" + first);
   EXPECT_EQ(core::Trim(dialogs_->Shown()[1].text), "保存资料失败!");
   EXPECT_TRUE(w.SaveFailed);
   // Nothing reached the database; the document stays in edit with OK off.

@@ -454,7 +454,9 @@ TEST_F(StatusActionsTest, AVoidTheServerRefusesLeavesTheDocumentAsItIs) {
   driver_.Click(*window_->btnInvalid);
   std::vector<std::string> texts = MessageTexts();
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[1], "此记录已被其他用户修改, 请重新查询后再修改");  // the reconcile error
+  // The reconcile error with the refused document's keys.
+  EXPECT_EQ(texts[1],
+            "此记录已被其他用户修改, 请重新查询后再修改\r\nREQTA TA001=R01, TA002=" + kFirst);
   EXPECT_EQ(StoredDocument(kFirst), "N//2 N,N");
   // The window does not show a status the server did not take.
   EXPECT_EQ(Head().FieldByName("TA006")->AsString(), "N");

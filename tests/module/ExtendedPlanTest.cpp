@@ -526,6 +526,9 @@ TEST_F(ExtendedPlanTest, OfTwoUsersEditingOnePlanTheSecondIsToldTheLineAndTheFir
             Text("SELECT MM003 FROM KeltMM WHERE MM001 = 'E' AND MM002 = '000008'"));
   EXPECT_NE(dialogs_->MessageTexts()[0].find("此记录已被其他用户修改"), std::string::npos)
       << dialogs_->MessageTexts()[0];
+  // The message names the refused plan by its keys.
+  EXPECT_NE(dialogs_->MessageTexts()[0].find("TA002=" + item), std::string::npos)
+      << dialogs_->MessageTexts()[0];
   EXPECT_EQ(window_->EditMode, emEdit);
   GotoLine(1);
   EXPECT_DOUBLE_EQ(LineNumber("TB022"), purchase + 20);
