@@ -13,20 +13,6 @@
 
 namespace {
 
-// Controls stop following a dataset for the lifetime of the guard.
-class ControlsDisabled {
- public:
-  explicit ControlsDisabled(db::TDataSet* dataSet) : dataSet_(dataSet) {
-    dataSet_->DisableControls();
-  }
-  ~ControlsDisabled() { dataSet_->EnableControls(); }
-  ControlsDisabled(const ControlsDisabled&) = delete;
-  ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
- private:
-  db::TDataSet* dataSet_;
-};
-
 // The datasets that show the nested fields of a dataset, in field order.
 std::vector<db::TDataSet*> NestedDataSets(const db::TDataSet& dataSet) {
   std::vector<db::TDataSet*> nested;
@@ -34,10 +20,6 @@ std::vector<db::TDataSet*> NestedDataSets(const db::TDataSet& dataSet) {
     if (auto* dataSetField = dynamic_cast<db::TDataSetField*>(field))
       if (db::TDataSet* lines = dataSetField->NestedDataSet()) nested.push_back(lines);
   return nested;
-}
-
-bool IsCopiedField(const db::TField& field) {
-  return field.FieldKind() == db::TFieldKind::Data && field.DataType() != db::TFieldType::DataSet;
 }
 
 // The key text of the current record: each key field's text followed by a tab.
@@ -57,7 +39,7 @@ std::vector<db::TDataSetNotifyEvent*> DataSetEvents(db::TDataSet& dataSet) {
 }  // namespace
 
 bool DeleteWithLines(db::TDataSet* dataSet, bool nested) {
-  const ControlsDisabled disabled(dataSet);
+  const TControlsDisabled disabled(dataSet);
   auto deleteCurrent = [dataSet] {
     for (db::TDataSet* lines : NestedDataSets(*dataSet)) DeleteWithLines(lines, true);
     dataSet->Delete();
@@ -124,6 +106,10 @@ bool IsDuplicateKey(db::TDataSet* rows, db::TField* field, const std::string& ke
   for (rows->First(); !rows->Eof(); rows->Next())
     if (rows->RecNo() != recNo && KeyText(*rows, names) == key) return true;
   return false;
+}
+
+bool IsCopiedField(const db::TField& field) {
+  return field.FieldKind() == db::TFieldKind::Data && field.DataType() != db::TFieldType::DataSet;
 }
 
 bool CopyStructure(core::TComponent* owner, db::TDataSet* source, db::TClientDataSet*& target) {

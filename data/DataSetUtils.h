@@ -28,6 +28,8 @@ bool FindEmptyField(db::TDataSet* dataSet, const std::string& lists, db::TField*
 // dataset. The key fields are separated by "+" (the field alone when `keyNames` is empty);
 // rows are told apart by record number, so `rows` is a copy of the field's dataset.
 bool IsDuplicateKey(db::TDataSet* rows, db::TField* field, const std::string& keyNames);
+// The fields a working copy has and takes: data fields that are not nested datasets.
+bool IsCopiedField(const db::TField& field);
 // Gives `target` (created, owned by `owner`, when null) the data fields of `source` without
 // the nested-dataset fields, and opens it empty. False on any error; a target created here
 // is then freed again.
@@ -55,6 +57,20 @@ struct TSavedDataEvents {
 };
 TSavedDataEvents SuspendDataEvents(db::TDataSource* dataSource);
 void RestoreDataEvents(db::TDataSource* dataSource, const TSavedDataEvents& saved);
+
+// Controls stop following a dataset for the lifetime of the guard.
+class TControlsDisabled {
+ public:
+  explicit TControlsDisabled(db::TDataSet* dataSet) : dataSet_(dataSet) {
+    dataSet_->DisableControls();
+  }
+  ~TControlsDisabled() { dataSet_->EnableControls(); }
+  TControlsDisabled(const TControlsDisabled&) = delete;
+  TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+ private:
+  db::TDataSet* dataSet_;
+};
 
 // Switches a data source's handlers off for its lifetime.
 class TDataEventsSuspension {

@@ -37,6 +37,8 @@ class TFormServices {
   // Shows the current line's key in the status bar.
   virtual void ShowKeyInStatus() {}
   virtual vcl::TwwDBGrid* FormLineGrid() const { return nullptr; }
+  // Comma list of the line fields a new line takes from the last line when it has no value.
+  virtual std::string FormCarriedLineFields() const { return ""; }
   virtual bool FormSupplierCheckOn() const { return false; }
   virtual std::string FormProfilePath() const { return ""; }
   // A value through the window's converter towards the display, and back for storing.

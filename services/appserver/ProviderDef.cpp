@@ -162,9 +162,24 @@ ProgramDef PlanProgram(std::string id, bool withSplits) {
   return p;
 }
 
+// The supplier master that the plan's link rules open: one table without lines.
+ProgramDef SupplierProgram() {
+  ProgramDef p;
+  p.id = "PURI01";
+  p.providers.push_back({"pvdMain", DatasetBuilder("PURMA")
+                                        .Own({"MA001", "MA002", "MA003", "MA004", "MA005", "MA006",
+                                              "MA007", "MA008", "MA009", "MA010", "MA011", "MA012",
+                                              "MA013", "MA014", "MA015", "MA016", "MA017", "MA018"})
+                                        .Audit(true)
+                                        .Key({"MA001"})
+                                        .Build()});
+  p.serverData = {{"M11_TABLE", "PURMA"}, {"M11_KEY", "MA001"}};
+  return p;
+}
+
 const std::vector<ProgramDef>& Programs() {
-  static const std::vector<ProgramDef> programs = {PlanProgram("ORMANDX06", true),
-                                                   PlanProgram("ORMAND06", false)};
+  static const std::vector<ProgramDef> programs = {
+      PlanProgram("ORMANDX06", true), PlanProgram("ORMAND06", false), SupplierProgram()};
   return programs;
 }
 
