@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "forms/DoubleCF.h"
@@ -75,7 +76,27 @@ class TfrmPlan : public TfrmDouble {
   }
   TdmPlan* Module() const { return static_cast<TdmPlan*>(DataModule); }
 
+  // The copy hooks note when they run; each line's extra is its number, given back with
+  // whether posting a line still puts the head into edit.
+  void AfterReadCopyHead() override { trace.push_back("read head"); }
+  void ReadCopyLineExtra(Variant& extra) override {
+    extra = core::VarArrayOf({Module()->cdsBody1->RecNo()});
+    trace.push_back("read line " + core::VarToStr(extra[0]));
+  }
+  void AfterCopyHead() override { trace.push_back("head " + edTA002->Text()); }
+  void BeforePostCopyLine() override { trace.push_back("post line"); }
+  void ApplyCopyLineExtra(const Variant& extra) override {
+    trace.push_back("extra " + core::VarToStr(extra[0]) +
+                    (Module()->EditMasterOnBodyChange ? " edit master" : ""));
+  }
+  // The lookups the window is asked for, by the control's name.
+  void OpenF2Window(uint16_t& key, vcl::TControl* control) override {
+    trace.push_back("F2 " + std::to_string(key) + " " + (control ? control->Name() : ""));
+    TfrmDouble::OpenF2Window(key, control);
+  }
+
   vcl::TDBEdit *edTA001 = nullptr, *edTA002 = nullptr, *edTA004 = nullptr;
+  std::vector<std::string> trace;
 };
 
 // The installation's server, counting the calls it gets by name.
@@ -186,6 +207,11 @@ class CopyDocumentTest : public ::testing::Test {
 };
 
 TEST_F(CopyDocumentTest, TheCurrentPlanIsCopiedUnderTheTypedKeysAndSavedInOneCall) {
+  // The source was made by someone else long ago: its audit values stay with it.
+  Sql("UPDATE MRPTA SET CREATOR = 'olduser', CREATE_DATE = '20200101' WHERE TA001 = '" + batch_ +
+      "' AND TA002 = '" + item_ + "'");
+  Sql("UPDATE MRPTB SET CREATOR = 'olduser', CREATE_DATE = '20200101' WHERE TB001 = '" + batch_ +
+      "' AND TB002 = '" + item_ + "'");
   QueryAllPlans();
   ASSERT_EQ(HeadText("TA001"), batch_);
   ASSERT_EQ(HeadText("TA002"), item_);
@@ -218,6 +244,12 @@ TEST_F(CopyDocumentTest, TheCurrentPlanIsCopiedUnderTheTypedKeysAndSavedInOneCal
   window_->CopyDocument();
   ASSERT_EQ(dialogs_->PendingAnswers(), 0u);
   EXPECT_TRUE(Messages().empty());
+  // The hooks in their order; the head goes into edit again only for the last line's post.
+  EXPECT_EQ(window_->trace,
+            (std::vector<std::string>{"read head", "read line 1", "read line 2", "read line 3",
+                                      "head COPY-ITEM", "post line", "extra 1", "post line",
+                                      "extra 2", "post line", "extra 3 edit master"}));
+  EXPECT_TRUE(window_->Module()->EditMasterOnBodyChange);
 
   // The new plan in the window: typed keys, the source's other values, copies of its lines.
   ASSERT_EQ(Head().State(), db::TDataSetState::Insert);
@@ -233,11 +265,14 @@ TEST_F(CopyDocumentTest, TheCurrentPlanIsCopiedUnderTheTypedKeysAndSavedInOneCal
 
   EXPECT_EQ(StoredHead("B2612", "COPY-ITEM"), sourceHead);
   EXPECT_EQ(StoredLines("B2612", "COPY-ITEM"), sourceLines);
-  // The lines are numbered anew and stamped as new rows of this user.
-  EXPECT_EQ(StoredLines("B2612", "COPY-ITEM", "TB003, CREATOR, FLAG"),
-            (Rows{{"00000001", "planner", "1"},
-                  {"00000002", "planner", "1"},
-                  {"00000003", "planner", "1"}}));
+  // Head and lines are stamped as new rows of this user; the lines are numbered anew.
+  const std::string today = window_->Module()->Today;
+  EXPECT_EQ(Stored("SELECT CREATOR, CREATE_DATE, FLAG FROM MRPTA WHERE TA001 = 'B2612'"),
+            (Rows{{"planner", today, "1"}}));
+  EXPECT_EQ(StoredLines("B2612", "COPY-ITEM", "TB003, CREATOR, CREATE_DATE, FLAG"),
+            (Rows{{"00000001", "planner", today, "1"},
+                  {"00000002", "planner", today, "1"},
+                  {"00000003", "planner", today, "1"}}));
   // The source plan is untouched.
   EXPECT_EQ(StoredHead(batch_, item_), sourceHead);
   EXPECT_EQ(StoredLines(batch_, item_), sourceLines);
@@ -309,6 +344,46 @@ TEST_F(CopyDocumentTest, APlanBeingAddedIsKeptAndTheDialogStaysOnTheSource) {
   EXPECT_EQ(HeadText("TA002"), "TYPED");
 }
 
+TEST_F(CopyDocumentTest, APlanWithoutLinesGivesANewHeadWithoutLines) {
+  Sql("DELETE FROM MRPTB WHERE TB001 = '" + batch_ + "' AND TB002 = '" + item_ + "'");
+  QueryAllPlans();
+  dialogs_->AnswerWindow<TfrmCopy>([&](TfrmCopy& c) {
+    driver_.Click(*c.BBOK);
+    driver_.TypeInto(*c.edDest[0], "B2615");
+    driver_.TypeInto(*c.edDest[1], "EMPTY");
+    driver_.Click(*c.BBOK);
+  });
+  window_->CopyDocument();
+  EXPECT_EQ(window_->trace, (std::vector<std::string>{"read head", "head EMPTY"}));
+  EXPECT_EQ(Lines().RecordCount(), 0);
+  driver_.Click(*window_->btnOK);
+  EXPECT_EQ(StoredHead("B2615", "EMPTY"), StoredHead(batch_, item_));
+  EXPECT_TRUE(StoredLines("B2615", "EMPTY").empty());
+}
+
+TEST_F(CopyDocumentTest, KeysMoveBetweenTheRowsAndF2AsksTheWindowForALookup) {
+  QueryAllPlans();
+  dialogs_->AnswerWindow<TfrmCopy>([&](TfrmCopy& c) {
+    EXPECT_EQ(driver_.Focused(), c.edSource[0]);
+    driver_.PressKey(vcl::VK_DOWN);
+    EXPECT_EQ(driver_.Focused(), c.edSource[1]);
+    driver_.PressKey(vcl::VK_UP);
+    EXPECT_EQ(driver_.Focused(), c.edSource[0]);
+    driver_.Click(*c.BBOK);
+    ASSERT_EQ(driver_.Focused(), c.edDest[0]);
+    driver_.PressKey(vcl::VK_F2);
+    driver_.PressKey(vcl::VK_DOWN);
+    EXPECT_EQ(driver_.Focused(), c.edDest[1]);
+    driver_.Click(*c.btnDest[0]);  // focuses its edit, then asks for the lookup
+    EXPECT_EQ(driver_.Focused(), c.edDest[0]);
+    driver_.Click(*c.BBCancel);
+  });
+  window_->CopyDocument();
+  EXPECT_EQ(window_->trace,
+            (std::vector<std::string>{"read head", "read line 1", "read line 2", "read line 3",
+                                      "F2 113 edDest1", "F2 113 edDest1"}));
+}
+
 TEST_F(CopyDocumentTest, AKeyTheHeadDoesNotKnowEndsTheSetUp) {
   QueryAllPlans();
   dialogs_->AnswerMessage(vcl::mrOk);
@@ -357,6 +432,26 @@ TEST_F(CopyDocumentTest, TheExportCommandWritesTheHeadsQueryResult) {
       if (name == "TA002" || name == "TA001") EXPECT_EQ(cells[ref].value, HeadText(name.c_str()));
     }
   EXPECT_EQ(cells.count("A" + std::to_string(row)), 0u);
+
+  // The text export of the same rows: the labels, then one line per plan.
+  std::filesystem::remove(files[0]);
+  dialogs_->AnswerMessage(vcl::mrNo);
+  driver_.Click(*window_->miTable2Excel2);
+  ASSERT_EQ(dialogs_->PendingAnswers(), 0u);
+  files.clear();
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry);
+  ASSERT_EQ(files.size(), 1u);
+  std::ifstream in(files[0], std::ios::binary);
+  std::string content(std::istreambuf_iterator<char>(in), {});
+  std::vector<std::string> lines = core::SplitString(content.substr(3), '\n');
+  ASSERT_EQ(lines.size(), 6u);  // and the empty text after the last line end
+  std::vector<std::string> labels = core::SplitString(core::Trim(lines[0]), '\t');
+  ASSERT_GE(labels.size(), 2u);
+  EXPECT_EQ(labels[0], fields[0]->DisplayLabel());
+  EXPECT_EQ(labels[1], fields[1]->DisplayLabel());
+  Head().First();
+  for (size_t i = 1; i <= 4; ++i, Head().Next())
+    EXPECT_EQ(lines[i].substr(0, lines[i].find('\t')), HeadText(fields[0]->FieldName().c_str()));
 }
 
 }  // namespace
