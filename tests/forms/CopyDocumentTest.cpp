@@ -297,6 +297,11 @@ TEST_F(CopyDocumentTest, BlankKeysAndAnUnknownSourceKeepTheDialogOpen) {
     EXPECT_EQ(dialogs_->Shown().back().type, vcl::TMsgDlgType::mtError);
     EXPECT_EQ(c.PageControl1->ActivePage(), c.tbsSource);
     EXPECT_EQ(window_->EditMode, emBrowse);
+    // A quote in a key is part of the value, not of the condition.
+    driver_.TypeInto(*c.edSource[1], "X' OR '1'='1");
+    driver_.Click(*c.BBOK);
+    EXPECT_EQ(Messages().back(), "来源信息不存在!!");
+    EXPECT_EQ(c.PageControl1->ActivePage(), c.tbsSource);
 
     // A known source; then the new plan's item left blank.
     driver_.TypeInto(*c.edSource[1], item_);
@@ -305,7 +310,7 @@ TEST_F(CopyDocumentTest, BlankKeysAndAnUnknownSourceKeepTheDialogOpen) {
     driver_.TypeInto(*c.edDest[0], "B2613");
     driver_.Click(*c.BBOK);
   });
-  dialogs_->AnswerMessage(vcl::mrOk).AnswerMessage(vcl::mrOk).AnswerMessage(vcl::mrOk);
+  for (int i = 0; i < 4; ++i) dialogs_->AnswerMessage(vcl::mrOk);
   // Closing refuses the blank key: the dialog stays open with that edit focused.
   dialogs_->AnswerWindow<TfrmCopy>([&](TfrmCopy& c) {
     EXPECT_EQ(Messages().back(), blank);
@@ -315,7 +320,7 @@ TEST_F(CopyDocumentTest, BlankKeysAndAnUnknownSourceKeepTheDialogOpen) {
   });
   window_->CopyDocument();
   EXPECT_EQ(dialogs_->PendingAnswers(), 0u);
-  EXPECT_EQ(Messages().size(), 3u);
+  EXPECT_EQ(Messages().size(), 4u);
   // Cancelled: the new plan stays empty but for the typed key, for the window's own cancel.
   EXPECT_EQ(Head().State(), db::TDataSetState::Insert);
   EXPECT_EQ(HeadText("TA001"), "B2613");
