@@ -11,6 +11,25 @@ constexpr int kKeyColour = 0xC8C800;
 
 int RowTop(int row) { return 22 + row * 30; }
 
+// Row `row` of a page: the label and the edit of one key; only the first row shows at first.
+template <class Designer, class Edit>
+void DesignKeyRow(Designer& d, vcl::TLabel*& label, Edit*& edit, const std::string& page,
+                  vcl::TGroupBox* group, int row) {
+  const std::string n = std::to_string(row + 1);
+  d.Add(label, "lbl" + page + n, group)
+      .Set("Left", 24)
+      .Set("Top", RowTop(row) + 4)
+      .Set("Caption", "lbl" + page + n)
+      .Set("Visible", row == 0);
+  d.Add(edit, "ed" + page + n, group)
+      .Set("Left", 160)
+      .Set("Top", RowTop(row))
+      .Set("Width", 200)
+      .Set("Color", kKeyColour)
+      .Set("TabOrder", row)
+      .Set("Visible", row == 0);
+}
+
 }  // namespace
 
 TfrmCopy::TfrmCopy(core::TComponent* owner) : TKeltForm(owner) {
@@ -54,31 +73,8 @@ TfrmCopy::TfrmCopy(core::TComponent* owner) : TKeltForm(owner) {
 
   for (int i = 0; i < kCopyKeyRows; ++i) {
     const std::string n = std::to_string(i + 1);
-    const bool firstRow = i == 0;
-    d.Add(lblSource[i], "lblSource" + n, GroupBox1)
-        .Set("Left", 24)
-        .Set("Top", RowTop(i) + 4)
-        .Set("Caption", "lblSource" + n)
-        .Set("Visible", firstRow);
-    d.Add(edSource[i], "edSource" + n, GroupBox1)
-        .Set("Left", 160)
-        .Set("Top", RowTop(i))
-        .Set("Width", 200)
-        .Set("Color", kKeyColour)
-        .Set("TabOrder", i)
-        .Set("Visible", firstRow);
-    d.Add(lblDest[i], "lblDest" + n, GroupBox2)
-        .Set("Left", 24)
-        .Set("Top", RowTop(i) + 4)
-        .Set("Caption", "lblDest" + n)
-        .Set("Visible", firstRow);
-    d.Add(edDest[i], "edDest" + n, GroupBox2)
-        .Set("Left", 160)
-        .Set("Top", RowTop(i))
-        .Set("Width", 200)
-        .Set("Color", kKeyColour)
-        .Set("TabOrder", i)
-        .Set("Visible", firstRow);
+    DesignKeyRow(d, lblSource[i], edSource[i], "Source", GroupBox1, i);
+    DesignKeyRow(d, lblDest[i], edDest[i], "Dest", GroupBox2, i);
     d.Add(btnDest[i], "btnDest" + n, GroupBox2)
         .Set("Flat", true)
         .Set("GlyphIndex", 8)
