@@ -124,6 +124,7 @@ bool TfrmBase::DeleteRecord(bool ask) {
   bool ok = IsBrowsingNonEmpty(main);
   if (ok && ask) ok = IsQuestionAnswered(Brokers->ShowMsg("C", "000001"));
   if (ok) {
+    const int recNo = main->RecNo();
     try {
       DeleteWithLines(main, false);
       // A row the server refused is a failed delete as much as a lost connection.
@@ -131,6 +132,7 @@ bool TfrmBase::DeleteRecord(bool ask) {
     } catch (const std::exception& e) {
       // The record is still on the server: it comes back on the screen too.
       main->CancelUpdates();
+      main->SetRecNo(recNo);
       WriteAlert("BaseCF-484", e.what(), "D");
       Brokers->ShowMsg("E", "000007");
       ok = false;
@@ -482,13 +484,17 @@ void TfrmBase::FormClose(core::TObject* sender, vcl::TCloseAction& action) {
 void TfrmBase::DateFieldDBComboDlgExit(core::TObject* sender) {
   auto* editor = dynamic_cast<vcl::TDBComboDlg*>(sender);
   if (!editor) return;
-  const std::string rest = DateSeparator.empty()
-                               ? editor->Text()
-                               : core::StringReplaceAll(editor->Text(), DateSeparator, "");
+  // An emptied editor shows its mask's blanks between the separators.
+  const std::string rest =
+      core::Trim(DateSeparator.empty() ? editor->Text()
+                                       : core::StringReplaceAll(editor->Text(), DateSeparator, ""));
   db::TDataSource* source = editor->DataSource();
   if (!source || !source->DataSet() || editor->DataField().empty() || !rest.empty()) return;
   db::TField* field = source->DataSet()->FindField(editor->DataField());
   TdmRadical* dm = DataModule;
   if (!field || !field->CanModify() || field->IsNull() || field->AsString().empty() || !dm) return;
+  // A record that is only being browsed keeps its date.
+  const db::TDataSetState state = field->DataSet()->State();
+  if (state != db::TDataSetState::Edit && state != db::TDataSetState::Insert) return;
   if (field->EditMask() == dm->DateFieldEditMask()) field->Clear();
 }

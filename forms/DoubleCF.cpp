@@ -1,5 +1,6 @@
 #include "forms/DoubleCF.h"
 
+#include <algorithm>
 #include <exception>
 #include <vector>
 
@@ -115,6 +116,7 @@ bool TfrmDouble::LinesEditing() const { return IsEditing(Lines()); }
 // ==== Creation, settings and start-up =================================================
 
 void TfrmDouble::FormCreate(core::TObject* sender) {
+  if (TdmDouble* dm = DoubleModule()) gdBody1->SetDataSource(dm->dsBody1);
   AfterAddConfirm = 2;
   FlowRuleKeys = std::make_unique<vcl::TStringList>();
   FlowRuleRows = std::make_unique<vcl::TStringList>();
@@ -190,17 +192,20 @@ void TfrmDouble::ResolveStatusBarSources() {
         controlType == vcl::kCustomEditControl)
       StatusBarSources[i].control = dynamic_cast<vcl::TControl*>(FindComponent(parameters));
     else
-      StatusBarSources[i].field = lines->FindField(names[i]);
+      StatusBarSources[i].fieldName = names[i];
   }
 }
 
 void TfrmDouble::ShowKeyInStatus() {
+  db::TClientDataSet* lines = Lines();
   std::vector<std::string> texts;
   for (const TStatusBarSource& source : StatusBarSources) {
+    db::TField* field =
+        source.fieldName.empty() || !lines ? nullptr : lines->FindField(source.fieldName);
     if (source.control)
       texts.push_back(core::Trim(source.control->Text()));
-    else if (source.field)
-      texts.push_back(core::Trim(source.field->Text()));
+    else if (field)
+      texts.push_back(core::Trim(field->Text()));
   }
   if (texts.empty() || !Status || Status->Panels().Count() < 2) return;
   Status->Panels().Items(1)->SetText(JoinTexts(texts, " "));
@@ -346,10 +351,12 @@ void TfrmDouble::FormKeyDown(core::TObject* sender, uint16_t& key, vcl::TShiftSt
     EnterLines();
   } else if (ctrl && key == vcl::VK_PRIOR && onHeadPage) {
     key = 0;
-    if (pgHead->Height() > kLowestHeadHeight) pgHead->SetHeight(pgHead->Height() - kHeadHeightStep);
+    if (pgHead->Height() > kLowestHeadHeight)
+      pgHead->SetHeight(std::max(pgHead->Height() - kHeadHeightStep, kLowestHeadHeight + 1));
   } else if (ctrl && key == vcl::VK_NEXT && onHeadPage) {
     key = 0;
-    if (pgHead->Height() < HeadPageHeight) pgHead->SetHeight(pgHead->Height() + kHeadHeightStep);
+    if (pgHead->Height() < HeadPageHeight)
+      pgHead->SetHeight(std::min(pgHead->Height() + kHeadHeightStep, HeadPageHeight));
   } else {
     TfrmSingle::FormKeyDown(sender, key, shift);
   }

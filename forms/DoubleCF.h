@@ -88,9 +88,10 @@ class TfrmDouble : public TfrmSingle {
   int HeadPageHeight = 0;
   // 0 restore, 1 void, 2 unconfirm, 3 confirm.
   uint8_t LastStatusAction = 0;
-  // Per entry of StatusBarLineFields: the line field, or the window's editor bound to it.
+  // Per entry of StatusBarLineFields: the line field (by name, as the lines get new fields
+  // whenever they are opened), or the window's editor bound to it.
   struct TStatusBarSource {
-    db::TField* field = nullptr;
+    std::string fieldName;
     vcl::TControl* control = nullptr;
   };
   std::array<TStatusBarSource, 5> StatusBarSources{};

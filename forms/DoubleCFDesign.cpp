@@ -22,6 +22,7 @@ constexpr const char* kLineGridOptions =
 
 void TfrmDouble::Design() {
   vcl::TDesigner d(this);
+  d.Change(ToolBar1).Set("ButtonWidth", kButtonSpacing);
   d.Change(ImageList1).With([](vcl::TImageList& images) {
     glyphs::AddPictures(
         images, std::span(glyphs::kToolBarPictures).subspan(kConfirmImage, kStatusPictureCount));
@@ -116,12 +117,6 @@ void TfrmDouble::Design() {
       .Set("Style", "tbsDropDown")
       .Set("DropdownMenu", popSagrin)
       .On("OnClick", "btnSagrinClick");
-  int left = 0;
-  for (int i = 0; i < ToolBar1->ButtonCount(); ++i) {
-    vcl::TToolButton* button = ToolBar1->Buttons(i);
-    d.Change(button).Set("Left", left);
-    left += button->IsSeparator() ? kSeparatorWidth : kButtonSpacing;
-  }
   d.Change(btnDelete).Set("Enabled", false);
   d.Change(btnPrint).Set("Enabled", true);
   d.Change(btnReFresh).On("OnClick", "btnReFreshClick");

@@ -400,6 +400,8 @@ bool TfrmSingle::QueryRecords() {
       if (SqlType == 0) core::CallOn(DataModule->AppServer, "SetTopRow", {window->GetTopRows()});
       OpenQuery(MainDataSet(), where, order);
       SetEditMode(emBrowse);
+      // The query runner logs a refused query and leaves the rows closed: the user is told.
+      if (!MainDataSet()->Active()) Brokers->ShowMsg("W", "000001");
     } catch (const std::exception& e) {
       ShowMessageBox(KeltConverter->ToDisplay(std::string(e.what())).AsString(),
                      vcl::TMsgDlgType::mtError, vcl::mbOKOnly);

@@ -6,7 +6,8 @@
 //   editing every line (stamped, the copy following each post) against the same edits on the
 //   plain datasets;
 //   the walks before saving (head keys into every line, the head-to-line map on every line,
-//   a whole copy of the lines) against editing and posting every plain line twice.
+//   a whole copy of the lines) against editing and posting every plain line twice;
+//   and, for comparison, typing and editing with a whole copy of the lines after every post.
 // The summary after the Google Benchmark table gives the ratios, and how the cost of a line
 // grows from 1,000 to 10,000 lines (1.0 is linear).
 #include <benchmark/benchmark.h>
@@ -63,7 +64,7 @@ struct Phases {
 
 // The data module over an empty document of its own (no server: head and lines are made
 // from their definitions).
-Phases RunModule(int lines) {
+Phases RunModule(int lines, bool wholeCopyAfterEachPost = false) {
   core::Owned<TdmDouble> dm(vcl::Create<TdmDouble>(nullptr));
   DefinePlan(dm->cdsMain->FieldDefs());
   dm->cdsMain->CreateDataSet();
@@ -92,12 +93,14 @@ Phases RunModule(int lines) {
     supplier->SetAsString("S001");
     quantity->SetAsFloat(i);
     body.Post();
+    if (wholeCopyAfterEachPost) dm->SyncBodyClone();
   }
   Clock::time_point typed = Clock::now();
   for (body.First(); !body.Eof(); body.Next()) {
     body.Edit();
     quantity->SetAsFloat(quantity->AsFloat() + 1);
     body.Post();
+    if (wholeCopyAfterEachPost) dm->SyncBodyClone();
   }
   Clock::time_point edited = Clock::now();
   dm->PropagateKeys();
@@ -193,6 +196,28 @@ BENCHMARK(BM_DocumentLines)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// For comparison: the whole copy of the lines after every post, as a copy that cannot follow
+// one line at a time would need (typing and editing only).
+void BM_WholeCopyAfterEachPost(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  vcl::TApplication app;
+  Phases module;
+  for (auto _ : state) {
+    Phases m = RunModule(lines, true);
+    module.typing += m.typing, module.editing += m.editing;
+    state.SetIterationTime(m.typing + m.editing);
+  }
+  const double perLine = 1e9 / (double(lines) * double(state.iterations()));
+  state.counters["typing_ns"] = module.typing * perLine;
+  state.counters["editing_ns"] = module.editing * perLine;
+}
+BENCHMARK(BM_WholeCopyAfterEachPost)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -229,6 +254,18 @@ void PrintSummary(const SummaryReporter& r) {
           "  %-8s cost per line at 10,000 against 1,000 lines: %.2f (plain datasets %.2f)\n", phase,
           r.At(large + "_ns") / r.At(small + "_ns"),
           r.At(large + "_anchor_ns") / r.At(small + "_anchor_ns"));
+  }
+  for (const char* phase : {"typing", "editing"}) {
+    const std::string prefix = "BM_WholeCopyAfterEachPost/";
+    const double small = r.At(prefix + "1000/iterations:1/manual_time." + phase + "_ns");
+    const double large = r.At(prefix + "3000/iterations:1/manual_time." + phase + "_ns");
+    const double ours =
+        r.At(std::string("BM_DocumentLines/1000/iterations:3/manual_time.") + phase + "_ns");
+    if (small > 0 && large > 0 && ours > 0)
+      std::printf(
+          "  %-8s with a whole copy after each post: %.0f ns/line at 1,000 lines (%.1f "
+          "times the copy that follows), cost per line at 3,000 against 1,000: %.2f\n",
+          phase, small, small / ours, large / small);
   }
 }
 

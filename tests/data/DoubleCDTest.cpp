@@ -18,13 +18,10 @@
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 #include "platform/vcl/DBGrids.h"
-#include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/vcl/testing/UserDriver.h"
-#include "services/appserver/DemoData.h"
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
-#include "services/workcenter/WorkManager.h"
-#include "tests/services/appserver/AppServerFixture.h"
+#include "tests/data/DemoModuleFixture.h"
 
 namespace {
 
@@ -100,35 +97,21 @@ class TCountingServer : public core::Dispatch {
   std::map<std::string, int>& calls_;
 };
 
-class DoubleDataModuleTest : public ::testing::Test {
+class DoubleDataModuleTest : public datatest::DemoModuleTest<TDocumentWindow, TdmPlanDocument> {
  protected:
+  DoubleDataModuleTest() : DemoModuleTest("doublecd", 8, 4) {}
+
   void SetUp() override {
+    DemoModuleTest::SetUp();
+    if (HasFatalFailure()) return;
     core::RegisterOleClass(kAppServerClassName, [this] {
       return std::make_shared<TCountingServer>(
           std::make_shared<appserver::AppServerObject>(appserver::ServerConfigFromInstallation()),
           serverCalls_);
     });
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
-    window_ = vcl::Create<TDocumentWindow>(nullptr);
-    brokers_ = new TBrokers(window_);
-    brokers_->ProgramID = "ORMANDX06";
-    brokers_->UserID = "planner";
-    brokers_->CompanyID = "DEMO";
-    brokers_->DataBase = "ORMDEMO";
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    brokers_->WorkManager = Variant(core::DispatchPtr(manager_));
-    ASSERT_TRUE(brokers_->CreateComObjects());
-    dm_ = vcl::Create<TdmPlanDocument>(window_);
-    dm_->Brokers = brokers_;
     ASSERT_TRUE(dm_->ConnectServer());
     brokers_->UserGroup = brokers_->ServerData().Values("USER_GROUP");
     dm_->Today = "20240131";
-  }
-  void TearDown() override {
-    window_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
   }
 
   db::TClientDataSet& Head() { return *dm_->cdsMain; }
@@ -229,13 +212,6 @@ class DoubleDataModuleTest : public ::testing::Test {
     if (position.IsSet()) Lines().GotoBookmark(position);
   }
 
-  appserver::testing::ScratchInstallation demo_{"doublecd", 8, 4};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  TDocumentWindow* window_ = nullptr;
-  TBrokers* brokers_ = nullptr;
-  TdmPlanDocument* dm_ = nullptr;
-  std::shared_ptr<workcenter::WorkManager> manager_;
   std::map<std::string, int> serverCalls_;
 };
 
@@ -482,6 +458,10 @@ TEST_F(DoubleDataModuleTest, LineNumbersFollowTheLargestNumberInTheCopyOfTheLine
     Lines().Append();
     EXPECT_EQ(Text(Lines(), "TB003"), c.next) << c.name;
     Lines().Cancel();
+    // Counted over the lines themselves, row by row, the number is the same.
+    std::string counted;
+    dm_->GetNextLineNo(&Lines(), "TB003", counted);
+    EXPECT_EQ(counted, c.next) << c.name;
     Head().Cancel();
   }
 }

@@ -15,6 +15,7 @@
 #include "platform/core/testing/RecordingDispatch.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/DBCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "platform/vcl/testing/UserDriver.h"
 #include "platform/win/Paths.h"
@@ -60,8 +61,30 @@ class TfrmSupplier : public TfrmSingle {
     d.Add(cboMA017, "cboMA017", tbsHead2).Set("Left", 300).Set("Top", 36).Set("ReadOnly", true);
     d.Add(edMA007, "edMA007", tbsHead2).Set("Left", 80).Set("Top", 8).Set("TabOrder", 2);
     d.Add(edMA008, "edMA008", tbsHead2).Set("Left", 80).Set("Top", 36).Set("TabOrder", 3);
+    d.Add(rgSample, "rgSample", tbsHead2)
+        .Set("Left", 80)
+        .Set("Top", 64)
+        .Set("Width", 185)
+        .Set("Height", 60)
+        .Set("TabOrder", 4)
+        .With([](vcl::TRadioGroup& g) {
+          g.Items().Add("有样品");
+          g.Items().Add("无样品");
+          g.SetItemIndex(0);
+        });
     d.Add(tbsHead3, "tbsHead3", pgHead).Set("Caption", "地址").Set("PageIndex", 2);
-    d.Add(edMA010, "edMA010", tbsHead3).Set("Left", 80).Set("Top", 8).Set("TabOrder", 0);
+    d.Add(edMA010, "edMA010", tbsHead3).Set("Left", 80).Set("Top", 8).Set("TabOrder", 1);
+    d.Add(rgKind, "rgKind", tbsHead3)
+        .Set("Left", 80)
+        .Set("Top", 64)
+        .Set("Width", 185)
+        .Set("Height", 60)
+        .Set("TabOrder", 0)
+        .With([](vcl::TRadioGroup& g) {
+          g.Items().Add("制造商");
+          g.Items().Add("贸易商");
+          g.SetItemIndex(0);
+        });
   }
   void FormCreate(core::TObject* sender) override {
     auto* dm = vcl::Create<TdmSupplier>(this);
@@ -95,6 +118,8 @@ class TfrmSupplier : public TfrmSingle {
   vcl::TTabSheet* tbsHead2 = nullptr;
   vcl::TDBComboBox *cboMA005 = nullptr, *cboMA017 = nullptr;
   vcl::TDBEdit *edMA007 = nullptr, *edMA008 = nullptr;
+  vcl::TRadioGroup* rgSample = nullptr;  // the last control of its page
+  vcl::TRadioGroup* rgKind = nullptr;
   vcl::TTabSheet* tbsHead3 = nullptr;
   vcl::TDBEdit* edMA010 = nullptr;
 };
@@ -202,6 +227,64 @@ class SingleFormTest : public ::testing::Test {
   core::Weak<TfrmSupplier> alive_;
 };
 
+TEST_F(SingleFormTest, TheDesignAddsOKCancelTheHeadPagesTheBrowseGridAndTheMenus) {
+  TfrmSupplier& w = *window_;
+  EXPECT_EQ(w.btnOK->ImageIndex(), 10);
+  EXPECT_EQ(w.btnOK->Hint(), "保存");
+  EXPECT_EQ(w.btnCancel->ImageIndex(), 11);
+  EXPECT_EQ(w.btnCancel->Hint(), "取消");
+  EXPECT_EQ(w.btnOK->Parent(), w.ToolBar1);
+  EXPECT_EQ(w.ImageList1->Count(), 12);
+  EXPECT_FALSE(w.btnReFresh->Enabled());
+  EXPECT_FALSE(w.pnlHead->Visible());
+  EXPECT_EQ(w.pnlHead->Height(), 23);
+  EXPECT_EQ(w.pgHead->TabHeight(), 20);
+  EXPECT_EQ(w.pgHead->TabWidth(), 80);
+  EXPECT_FALSE(w.pgHead->TabStop());
+  ASSERT_EQ(w.pgHead->PageCount(), 4);
+  EXPECT_EQ(w.pgHead->Pages(0)->Caption(), "详细字段");
+  EXPECT_EQ(w.pgHead->Pages(3), w.tbsBrowse);  // the pages of the window come before it
+  EXPECT_EQ(w.tbsBrowse->Caption(), "信息浏览");
+  EXPECT_EQ(w.gdHead->Parent(), w.tbsBrowse);
+  EXPECT_TRUE(w.gdHead->ReadOnly());
+  EXPECT_EQ(w.gdHead->Color(), vcl::TColor(15532027));
+  EXPECT_TRUE(w.gdHead->TitleButtons());
+  EXPECT_EQ(w.gdHead->TitleAlignment(), vcl::TAlignment::taCenter);
+  EXPECT_EQ(w.gdHead->TitleImageList(), w.SortMapList);
+  EXPECT_EQ(w.SortMapList->Count(), 2);
+  EXPECT_EQ(w.SortMapList->Width(), 16);
+  EXPECT_TRUE(w.gdHead->HasOption(vcl::TDBGridOption::dgAlwaysShowSelection));
+  EXPECT_FALSE(w.gdHead->HasOption(vcl::TDBGridOption::dgRowSelect));
+  EXPECT_EQ(w.gdHead->KeyOptions(), 0u);
+  struct Item {
+    vcl::TMenuItem* item;
+    vcl::TMenuItem* parent;
+    const char* caption;
+    const char* shortcut;
+  } items[] = {
+      {w.miPrint, w.MenuItem1, "打印", ""},
+      {w.miPrior, w.MenuItem1, "上一个(&P)", "Ctrl+P"},
+      {w.miNext, w.MenuItem1, "下一个(&N)", "Ctrl+N"},
+      {w.N1, w.MenuItem11, "-", ""},
+      {w.miOK, w.MenuItem11, "确定", "F12"},
+      {w.miCancel, w.MenuItem11, "取消", ""},
+      {w.miTable2Excel, w.miExport, "资料转Excel(含格式)", "Ctrl+F1"},
+      {w.miTable2Excel2, w.miExport, "资料转Excel(不含格式)", "Ctrl+F2"},
+      {w.miOpenF2Window, nullptr, "F2 查询窗口", ""},
+      {w.miOpenF3Window, nullptr, "F3 查询窗口", ""},
+      {w.miOpenF4Window, nullptr, "F4 查询窗口", ""},
+  };
+  for (const Item& i : items) {
+    EXPECT_EQ(i.item->Caption(), i.caption) << i.item->Name();
+    if (i.parent) EXPECT_EQ(i.item->Parent(), i.parent) << i.item->Name();
+    EXPECT_EQ(vcl::ShortCutToText(i.item->ShortCut()), i.shortcut) << i.item->Name();
+  }
+  EXPECT_FALSE(w.miPrint->Enabled());
+  EXPECT_EQ(w.miExport->Caption(), "汇出(&E)");
+  EXPECT_EQ(w.miExport->GroupIndex(), 100);
+  EXPECT_EQ(w.popOpenF2Window->Items()->Count(), 3);
+}
+
 TEST_F(SingleFormTest, AKeyQueryReachesTheServerAndShowsItsRows) {
   StartAndShow();
   QuerySuppliers("S00");
@@ -210,6 +293,8 @@ TEST_F(SingleFormTest, AKeyQueryReachesTheServerAndShowsItsRows) {
   EXPECT_EQ(TRecordingServer::requests.back().second, "MA001");
   EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsBrowse);
   EXPECT_EQ(driver_.Focused(), window_->gdHead);
+  EXPECT_TRUE(window_->TitleSortEnabled);
+  EXPECT_FALSE(window_->AttachmentsOffered);
   EXPECT_EQ(Column("MA001"), (std::vector<std::string>{"S001", "S002", "S003", "S004", "S005",
                                                        "S006", "S007", "S008", "S009"}));
   EXPECT_EQ(TUserDriver::StatusText(*window_->Status, 0), "浏览");
@@ -243,6 +328,22 @@ TEST_F(SingleFormTest, ACancelledQueryWindowQueriesNothing) {
   driver_.PressKey(vcl::VK_F6);
   EXPECT_EQ(TRecordingServer::requests.size(), before);
   EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsBrowse);
+}
+
+TEST_F(SingleFormTest, AQueryTheServerRefusesIsToldAndLogged) {
+  StartAndShow();
+  dialogs_->AnswerWindow<TQBEForm>([&](TQBEForm& q) {
+    driver_.SelectTab(*q.ExtPageControl1, *q.TabSheet2);
+    driver_.TypeInto(*q.Memo1, "(PURMA.NOSUCH = 1)");
+    driver_.Click(*q.BBOK);
+  });
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_F6);
+  EXPECT_EQ(dialogs_->MessageTexts(), std::vector<std::string>{"查询资料失败! "});
+  EXPECT_NE(AlertLogs().find("NOSUCH"), std::string::npos);
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsBrowse);
+  EXPECT_FALSE(TUserDriver::IsEnabled(*window_->btnEdit));
 }
 
 TEST_F(SingleFormTest, SavingANewRecordStartsTheNextOne) {
@@ -315,6 +416,28 @@ TEST_F(SingleFormTest, ARefusedSaveIsShownLoggedAndTheRecordStaysEditable) {
   EXPECT_EQ(TUserDriver::TextOf(*window_->edMA002), "改名供应商");
   EXPECT_EQ(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S001'"), "别人改的");
   EXPECT_TRUE(TUserDriver::IsEnabled(*window_->btnOK));
+}
+
+TEST_F(SingleFormTest, ANewRecordTheServerRefusesCanBeCorrectedAndSaved) {
+  StartAndShow();
+  driver_.PressKey(vcl::VK_F5);
+  driver_.TypeInto(*window_->edMA001, "S001");  // taken
+  driver_.TypeInto(*window_->edMA002, "重复供应商");
+  dialogs_->ClearShown();
+  dialogs_->AnswerMessage(vcl::mrOk).AnswerMessage(vcl::mrOk);
+  driver_.Click(*window_->btnOK);
+  ASSERT_EQ(dialogs_->Shown().size(), 2u);
+  EXPECT_NE(dialogs_->Shown()[1].text.find("保存资料失败"), std::string::npos);
+  EXPECT_EQ(window_->EditMode, emAdd);
+  EXPECT_EQ(TUserDriver::TextOf(*window_->edMA002), "重复供应商");
+  driver_.TypeInto(*window_->edMA001, "S905");
+  driver_.Click(*window_->btnOK);
+  EXPECT_EQ(dialogs_->Shown().size(), 2u);
+  EXPECT_EQ(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S905'"), "重复供应商");
+  EXPECT_NE(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S001'"), "重复供应商");
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM PURMA WHERE MA002 = '重复供应商'"), "1");
+  EXPECT_EQ(window_->EditMode, emAdd);
+  EXPECT_EQ(TUserDriver::TextOf(*window_->edMA001), "");
 }
 
 TEST_F(SingleFormTest, AWindowOpenedForOneEditClosesAfterTheSaveWithResultOne) {
@@ -398,10 +521,12 @@ TEST_F(SingleFormTest, PagesFollowTheModeTheRightsAndTheKeys) {
   EXPECT_FALSE(window_->tbsHead1->Enabled());
   EXPECT_TRUE(window_->tbsBrowse->Enabled());
   EXPECT_FALSE(window_->btnMA012->Enabled());
+  EXPECT_FALSE(window_->pnlHead->Enabled());
   driver_.PressKey(vcl::VK_F7);
   EXPECT_EQ(page(), window_->tbsHead1);
   EXPECT_EQ(driver_.Focused(), window_->edMA002);
   EXPECT_TRUE(window_->btnMA012->Enabled());
+  EXPECT_TRUE(window_->pnlHead->Enabled());
   EXPECT_TRUE(window_->tbsHead1->Enabled());
   EXPECT_FALSE(window_->tbsBrowse->Enabled());
   EXPECT_FALSE(TUserDriver::IsEnabled(*window_->edMA001));  // keys stay while editing
@@ -430,9 +555,12 @@ TEST_F(SingleFormTest, PagesFollowTheModeTheRightsAndTheKeys) {
   window_->pgHead->SetActivePage(window_->tbsHead1);
   driver_.PressKey(vcl::VK_LEFT, vcl::ssCtrl);  // browsing, left of the first page is the last
   EXPECT_EQ(page(), window_->tbsBrowse);
-  // Enter in the browse grid shows the record.
+  // Enter in the browse grid shows the record, and so does a double click.
   driver_.Focus(*window_->gdHead);
   driver_.PressKey(vcl::VK_RETURN);
+  EXPECT_EQ(page(), window_->tbsHead1);
+  window_->pgHead->SetActivePage(window_->tbsBrowse);
+  driver_.DoubleClick(*window_->gdHead);
   EXPECT_EQ(page(), window_->tbsHead1);
 }
 
@@ -449,7 +577,13 @@ TEST_F(SingleFormTest, EnterGoesPageByPageAndSavesOnTheLastControl) {
   EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsHead2);
   driver_.Focus(*window_->edMA008);
   driver_.PressKey(vcl::VK_RETURN);
+  ASSERT_EQ(driver_.Focused(), window_->rgSample->Buttons(0));
+  driver_.PressKey(vcl::VK_RETURN);  // a button of the page's last radio group
   EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsHead3);
+  driver_.Focus(*window_->rgKind->Buttons(1));
+  driver_.PressKey(vcl::VK_RETURN);  // a button of another group: on to the next control
+  EXPECT_EQ(window_->pgHead->ActivePage(), window_->tbsHead3);
+  EXPECT_EQ(driver_.Focused(), window_->edMA010);
   driver_.TypeInto(*window_->edMA010, "工业园区1号");
   driver_.PressKey(vcl::VK_RETURN);
   EXPECT_EQ(Stored("SELECT MA010 FROM PURMA WHERE MA001 = 'S903'"), "工业园区1号");
