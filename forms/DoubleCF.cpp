@@ -394,8 +394,9 @@ void TfrmDouble::BodyCustomDlg(core::TObject* sender) {
 // ==== Lock and closing date ===========================================================
 
 bool TfrmDouble::DocumentLocked() const {
-  if (!LockField || LockField->IsNull()) return false;
-  const std::string value = LockField->AsString();
+  db::TField* field = LockField.Get();
+  if (!field || field->IsNull()) return false;
+  const std::string value = field->AsString();
   return value == "Y" || value == "U" || value == "V";
 }
 
@@ -404,6 +405,7 @@ bool TfrmDouble::CloseDateAllows() {
   if (!CloseDateCheck || !(CloseDate.value > 0) || !dm) return true;
   db::TField* field = dm->DateField.empty() ? nullptr : dm->cdsMain->FindField(dm->DateField);
   if (!field) return true;
+  // A document without a date counts as dated 0.
   double date = 0;
   if (field->IsNull())
     date = 0;

@@ -24,6 +24,23 @@
 
 class TKeltConfirmDateForm;
 
+// A setting that names a field of a dataset: it keeps the dataset and the field's name, as a
+// dataset without persistent fields gets new fields whenever it is opened. Assigned a field;
+// reads as that dataset's field of the name, or null.
+class TFieldReference {
+ public:
+  TFieldReference() = default;
+  TFieldReference(db::TField* field)  // NOLINT(google-explicit-constructor): set as a field
+      : dataSet_(field ? field->DataSet() : nullptr), name_(field ? field->FieldName() : "") {}
+  db::TField* Get() const { return dataSet_ ? dataSet_->FindField(name_) : nullptr; }
+  db::TField* operator->() const { return Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+
+ private:
+  db::TDataSet* dataSet_ = nullptr;
+  std::string name_;
+};
+
 class TfrmDouble : public TfrmSingle {
   ORM_CLASS_NO_PROPERTIES(TfrmDouble, TfrmSingle)
  public:
@@ -70,7 +87,7 @@ class TfrmDouble : public TfrmSingle {
   std::string StatusFieldName;
   std::string ConfirmDateFieldName;
   // "Y", "U" or "V" in this head field locks the document against edit and delete.
-  db::TField* LockField = nullptr;
+  TFieldReference LockField;
   // 1: a new document is printed right after its save.
   uint8_t PrintAfterAdd = 0;
   // The line field that takes the head's status when a document is voided or restored.
@@ -80,8 +97,8 @@ class TfrmDouble : public TfrmSingle {
   // The workflow button may be offered; the head field of the workflow state; an extra
   // text sent with a workflow job.
   bool FlowAllowed = false;
-  db::TField* FlowStateField = nullptr;
-  db::TField* FlowSubjectField = nullptr;
+  TFieldReference FlowStateField;
+  TFieldReference FlowSubjectField;
 
   // Run-time state.
   // The height of pgHead at creation: the upper bound of Ctrl+Page Down, given back on add.

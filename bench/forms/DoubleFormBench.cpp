@@ -22,28 +22,14 @@
 #include "services/appserver/DemoData.h"
 #include "services/appserver/ServerObject.h"
 #include "services/workcenter/WorkManager.h"
+#include "tests/forms/PlanDocumentModule.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using core::Variant;
 
-class TdmBenchDocument : public TdmDouble {
-  ORM_CLASS_NO_PROPERTIES(TdmBenchDocument, TdmDouble)
- public:
-  explicit TdmBenchDocument(core::TComponent* owner) : TdmDouble(owner) {
-    vcl::TDesigner d(this);
-    d.Change(cdsMain).Set("ProviderName", "pvdMain").On("AfterOpen", "cdsMainAfterOpen");
-    d.Change(MIDAS).With([](midas::TSocketConnection& c) {
-      c.SetServerName(kAppServerClassName);
-      c.SetAddress("127.0.0.1");
-    });
-    d.Handler("cdsMainAfterOpen", &TdmBenchDocument::cdsMainAfterOpen);
-  }
-  void cdsMainAfterOpen(db::TDataSet*) {
-    cdsBody1->SetDataSetField(dynamic_cast<db::TDataSetField*>(cdsMain->FindField("qryBody")));
-  }
-};
+using formtest::TdmPlanDocument;
 
 // A plan document window whose head class goes into every line.
 class TfrmBenchDocument : public TfrmDouble {
@@ -51,7 +37,7 @@ class TfrmBenchDocument : public TfrmDouble {
  public:
   explicit TfrmBenchDocument(core::TComponent* owner) : TfrmDouble(owner) {}
   void FormCreate(core::TObject* sender) override {
-    DataModule = vcl::Create<TdmBenchDocument>(this);
+    DataModule = vcl::Create<TdmPlanDocument>(this);
     TfrmDouble::FormCreate(sender);
   }
   void PrepareForm() override {

@@ -18,6 +18,7 @@
 #include "forms/DoubleCF.h"
 #include "forms/KeltQBE.h"
 #include "platform/core/Strings.h"
+#include "platform/core/testing/RecordingDispatch.h"
 #include "platform/vcl/Buttons.h"
 #include "platform/vcl/DBCtrls.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
@@ -27,6 +28,7 @@
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
 #include "services/workcenter/WorkManager.h"
+#include "tests/forms/PlanDocumentModule.h"
 #include "tests/services/appserver/AppServerFixture.h"
 
 namespace {
@@ -34,24 +36,7 @@ namespace {
 using core::Variant;
 using vcl::testing::TUserDriver;
 
-// The plan data module as far as the window needs it: the plan provider, whose lines come
-// nested in each item through its field qryBody.
-class TdmPlanDocument : public TdmDouble {
-  ORM_CLASS_NO_PROPERTIES(TdmPlanDocument, TdmDouble)
- public:
-  explicit TdmPlanDocument(core::TComponent* owner) : TdmDouble(owner) {
-    vcl::TDesigner d(this);
-    d.Change(cdsMain).Set("ProviderName", "pvdMain").On("AfterOpen", "cdsMainAfterOpen");
-    d.Change(MIDAS).With([](midas::TSocketConnection& c) {
-      c.SetServerName(kAppServerClassName);
-      c.SetAddress("127.0.0.1");
-    });
-    d.Handler("cdsMainAfterOpen", &TdmPlanDocument::cdsMainAfterOpen);
-  }
-  void cdsMainAfterOpen(db::TDataSet*) {
-    cdsBody1->SetDataSetField(dynamic_cast<db::TDataSetField*>(cdsMain->FindField("qryBody")));
-  }
-};
+using formtest::TdmPlanDocument;
 
 // A plan document window: batch, item and the line warehouse class on the head page, a
 // button on the foot panel; the class goes into every line; warehouse and supplier of the
@@ -68,6 +53,7 @@ class TfrmPlanDocument : public TfrmDouble {
     d.Change(edTA009).Set("PopupMenu", "popOpenF2Window");
     d.Add(sbFoot, "sbFoot", pnlFoot).Set("Left", 4).Set("Caption", "...");
     d.Add(cboTB021G, "cboTB021G", gdBody1).Set("Visible", false).On("OnCustomDlg", "BodyCustomDlg");
+    d.Add(cboTB031G, "cboTB031G", gdBody1).Set("Visible", false);
   }
   void FormCreate(core::TObject* sender) override {
     auto* dm = vcl::Create<TdmPlanDocument>(this);
@@ -78,6 +64,9 @@ class TfrmPlanDocument : public TfrmDouble {
       edit->SetDataField(field);
     }
     dm->cdsBody1->ControlType().Add("TB021;CustomEdit;cboTB021G");
+    dm->cdsBody1->ControlType().Add("TB031;CustomEdit;cboTB031G");
+    cboTB031G->SetDataSource(dm->dsBody1);
+    cboTB031G->SetDataField("TB031");
     TfrmDouble::FormCreate(sender);
   }
   void InitSettings() override {
@@ -102,6 +91,7 @@ class TfrmPlanDocument : public TfrmDouble {
 
   std::vector<std::pair<uint16_t, vcl::TControl*>> lookups;
   vcl::TDBComboDlg* cboTB021G = nullptr;
+  vcl::TDBComboBox* cboTB031G = nullptr;
   vcl::TDBEdit *edTA001 = nullptr, *edTA002 = nullptr, *edTA009 = nullptr;
   vcl::TSpeedButton* sbFoot = nullptr;
 };
@@ -158,6 +148,7 @@ class DoubleFormTest : public ::testing::Test {
     if (alive_) window_->Free();
     core::UnregisterOleClass(kAppServerClassName);
     win::SetModuleFileName("");
+    win::SetAnsiCodePage(0);
   }
 
   void Sql(const std::string& statement) {
@@ -270,6 +261,80 @@ TEST_F(DoubleFormTest, TheWindowStartsWithTheLinesBelowTheHeadAndItsActionsSwitc
   EXPECT_EQ(w.btnQuery->Left() - w.btnAdd->Left(), 27);
 }
 
+TEST_F(DoubleFormTest, TheDesignAddsTheStatusWorkflowAndAttachmentCommands) {
+  TfrmPlanDocument& w = *window_;
+  struct Button {
+    vcl::TToolButton* button;
+    int image;
+    const char *hint, *handler;
+  } buttons[] = {
+      {w.btnConfirm, 12, "审核", "miConfirmClick"},
+      {w.btnUnConfirm, 13, "撤销审核", "miUnConfirmClick"},
+      {w.btnInvalid, 14, "作废", "miInvalidClick"},
+      {w.btnFlow, 15, "", ""},
+      {w.btnAttach, 16, "附件", "btnAttachClick"},
+      {w.btnSagrin, 18, "", "btnSagrinClick"},
+      {w.btnReFresh, 9, "重取", "btnReFreshClick"},
+  };
+  for (const Button& b : buttons) {
+    EXPECT_EQ(b.button->ImageIndex(), b.image) << b.button->Name();
+    if (*b.hint) EXPECT_EQ(b.button->Hint(), b.hint) << b.button->Name();
+    EXPECT_EQ(core::GetEventHandlerName(b.button, "OnClick"), b.handler) << b.button->Name();
+  }
+  EXPECT_EQ(w.btnFlow->DropdownMenu(), w.DropDownPopupMenu);
+  EXPECT_EQ(w.btnSagrin->DropdownMenu(), w.popSagrin);
+  EXPECT_TRUE(w.btnSepSagrin->IsSeparator());
+  struct Item {
+    vcl::TMenuItem* item;
+    const char *caption, *handler;
+  } items[] = {
+      {w.miConfirm, "单据审核", "miConfirmClick"},
+      {w.miUnConfirm, "撤销审核", "miUnConfirmClick"},
+      {w.miInvalid, "单据作废", "miInvalidClick"},
+      {w.KeltPager, "Kelt Pager", "KeltPagerClick"},
+      {w.Attach, "附件", "AttachClick"},
+      {w.mnuCopy, "复制单据", "mnuCopyClick"},
+      {w.miGoConfirm, "送签-审核", "miGoConfirmClick"},
+      {w.miGoUnConfirm, "送签-取消审核", "miGoUnConfirmClick"},
+      {w.miGoInvalid, "送签-作废", "miGoInvalidClick"},
+      {w.miViewSagrin, "查看Sagrin签核状况", "miViewSagrinClick"},
+      {w.miOpenF2Window, nullptr, "miOpenF2WindowClick"},
+      {w.miOpenF3Window, nullptr, "miOpenF3WindowClick"},
+      {w.miOpenF4Window, nullptr, "miOpenF4WindowClick"},
+  };
+  for (const Item& i : items) {
+    if (i.caption) EXPECT_EQ(i.item->Caption(), i.caption) << i.item->Name();
+    EXPECT_EQ(core::GetEventHandlerName(i.item, "OnClick"), i.handler) << i.item->Name();
+  }
+  EXPECT_EQ(w.N2->Parent(), w.MenuItem11);
+  EXPECT_FALSE(w.Attach->Visible());
+  struct Event {
+    core::TComponent* component;
+    const char *event, *handler;
+  } events[] = {
+      {w.gdBody1, "OnEnter", "gdBody1Enter"},
+      {w.gdBody1, "OnKeyDown", "gdBody1KeyDown"},
+      {w.gdBody1, "OnDblClick", "gdBody1DblClick"},
+      {w.gdBody1, "OnColEnter", "gdBody1ColEnter"},
+      {w.gdBody1, "OnCalcCellColors", "gdBody1CalcCellColors"},
+      {w.gdBody1, "OnCalcTitleAttributes", "gdBody1CalcTitleAttributes"},
+      {w.gdBody1, "OnCalcTitleImage", "gdBody1CalcTitleImage"},
+      {w.gdBody1, "OnTitleButtonClick", "gdBody1TitleButtonClick"},
+      {w.pgBody, "OnEnter", "pgBodyEnter"},
+      {w.pnlHead, "OnResize", "pnlHeadResize"},
+      {w.gdHead, "OnDblClick", "gdHeadDblClick"},
+  };
+  for (const Event& e : events)
+    EXPECT_EQ(core::GetEventHandlerName(e.component, e.event), e.handler) << e.handler;
+  EXPECT_EQ(w.pnlFoot->Align(), vcl::TAlign::alBottom);
+  EXPECT_EQ(w.pnlFoot->Height(), 25);
+  EXPECT_FALSE(w.pnlFoot->Visible());
+  EXPECT_EQ(w.gdBody1->Color(), 15532027u);
+  EXPECT_EQ(w.gdBody1->TitleImageList(), w.SortMapList);
+  EXPECT_EQ(w.ImgConfirm->Width(), 49);
+  EXPECT_EQ(w.ImgConfirm->Height(), 48);
+}
+
 TEST_F(DoubleFormTest, AQueryShowsTheFirstDocumentsLinesInTheOrderOfTheirOwnKey) {
   StartAndShow();
   TfrmPlanDocument& w = *window_;
@@ -285,6 +350,20 @@ TEST_F(DoubleFormTest, AQueryShowsTheFirstDocumentsLinesInTheOrderOfTheirOwnKey)
   EXPECT_EQ(w.Module()->BodyClone->IndexFieldNames(), "TB003");
   std::vector<std::string> numbers = Column(Lines(), "TB003");
   EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+}
+
+TEST_F(DoubleFormTest, OutsideCodePage936TheLineGridsComboBoxesBecomeRequired) {
+  StartAndShow();
+  EXPECT_EQ(window_->RequiredFields.find("cdsBody1"), std::string::npos);
+  window_->Free();
+  win::SetAnsiCodePage(950);
+  window_ = vcl::Create<TfrmPlanDocument>(nullptr);
+  alive_ = core::Weak<TfrmPlanDocument>(window_);
+  window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
+  StartAndShow();
+  EXPECT_EQ(window_->SystemCodePage(), "950");
+  EXPECT_NE(window_->RequiredFields.find("cdsBody1:TB031"), std::string::npos)
+      << window_->RequiredFields;
 }
 
 // ---- A new document ---------------------------------------------------------------------
@@ -724,6 +803,19 @@ TEST_F(DoubleFormTest, CancellingAnEditTakesTheLineChangesBackAndForbidsNewLines
   EXPECT_EQ(w.EditMode, emBrowse);
   EXPECT_EQ(Column(Lines(), "TB003"), numbers);
   EXPECT_FALSE(w.gdBody1->HasKeyOption(vcl::TDBGridKeyOption::dgAllowInsert));
+
+  // Escape while a new line is still being typed takes it back with the rest.
+  driver_.PressKey(vcl::VK_F7);
+  driver_.Focus(*w.gdBody1);
+  Lines().Last();
+  driver_.PressKey(vcl::VK_DOWN);
+  ASSERT_TRUE(driver_.TypeIntoCell(*w.gdBody1, "TB025", "S077"));
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(w.EditMode, emBrowse);
+  EXPECT_EQ(Lines().State(), db::TDataSetState::Browse);
+  EXPECT_EQ(Column(Lines(), "TB003"), numbers);
+  EXPECT_EQ(dialogs_->PendingAnswers(), 0u);
 }
 
 TEST_F(DoubleFormTest, DeletingADocumentTakesItsLinesWithIt) {
@@ -735,6 +827,25 @@ TEST_F(DoubleFormTest, DeletingADocumentTakesItsLinesWithIt) {
   EXPECT_TRUE(Stored("SELECT 1 FROM MRPTA WHERE TA001 = ?1 AND TA002 = ?2", {batch, item}).empty());
   EXPECT_TRUE(StoredLines(batch, item, "TB001").empty());
   EXPECT_EQ(window_->EditMode, emBrowse);
+}
+
+TEST_F(DoubleFormTest, ALockedDocumentCannotBeEditedOrDeleted) {
+  Sql("UPDATE MRPTA SET TA010 = 'V'");
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  w.LockField = Head().FieldByName("TA010");
+  driver_.Click(*w.btnNext);
+  EXPECT_FALSE(TUserDriver::IsEnabled(*w.btnEdit));
+  EXPECT_FALSE(TUserDriver::IsEnabled(*w.miDelete));
+  EXPECT_FALSE(w.EditRecord());
+  EXPECT_EQ(w.EditMode, emBrowse);
+  // The lock still reads the head after a query has given it new fields.
+  Sql("UPDATE MRPTA SET TA010 = 'N'");
+  dialogs_->AnswerWindow<TQBEForm>([&](TQBEForm& q) { driver_.Click(*q.BBOK); });
+  driver_.PressKey(vcl::VK_F6);
+  driver_.Click(*w.btnNext);
+  EXPECT_TRUE(TUserDriver::IsEnabled(*w.btnEdit));
+  EXPECT_TRUE(TUserDriver::IsEnabled(*w.miDelete));
 }
 
 // ---- Closing date -----------------------------------------------------------------------
@@ -776,20 +887,66 @@ TEST_F(DoubleFormTest, TheClosingDateGuardsEditDeleteAndSave) {
 
 // ---- Pager and print --------------------------------------------------------------------
 
-TEST_F(DoubleFormTest, PrintHandsTheHeadKeysToTheWorkManager) {
+TEST_F(DoubleFormTest, PrintHandsTheHeadKeysToTheWorkManagersPrintProgram) {
   StartAndShow();
   TfrmPlanDocument& w = *window_;
-  Variant header, keys;
-  ASSERT_TRUE(w.BuildPrintParams(header, keys));
-  ASSERT_EQ(header.ElementCount(), 4);
-  EXPECT_EQ(core::VarToStr(header[0]), "planner");
-  EXPECT_EQ(core::VarToStr(header[1]), "DEMO");
-  EXPECT_EQ(core::VarToStr(header[2]), w.Brokers->PrintProgram());
+  driver_.Click(*w.btnNext);
+  const std::string batch = Text(Head(), "TA001"), item = Text(Head(), "TA002");
+  ASSERT_TRUE(TUserDriver::IsEnabled(*w.btnPrint)) << "print program " << w.ReportName;
+  driver_.Click(*w.btnPrint);
+  ASSERT_EQ(started_.size(), 1u);
+  EXPECT_EQ(started_[0].program, w.Brokers->PrintProgram());
+  EXPECT_EQ(started_[0].signIn.user, "planner");
+  const Variant& options = started_[0].options;
+  ASSERT_TRUE(options.IsArray());
+  const Variant keys = options[options.LowBound() + 2];
   ASSERT_EQ(keys.ElementCount(), 2);
   EXPECT_FALSE(keys[0].AsBoolean());
   ASSERT_EQ(keys[1].ElementCount(), 2);
-  EXPECT_EQ(core::VarToStr(keys[1][0]), Text(Head(), "TA001"));
-  EXPECT_EQ(core::VarToStr(keys[1][1]), Text(Head(), "TA002"));
+  EXPECT_EQ(core::VarToStr(keys[1][0]), batch);
+  EXPECT_EQ(core::VarToStr(keys[1][1]), item);
+}
+
+TEST_F(DoubleFormTest, ThePagerGetsTheCurrentDocumentsKeyCondition) {
+  auto pager = std::make_shared<core::testing::RecordingDispatch>();
+  pager->AcceptAnything();
+  core::ScopedOleClass pagerClass("KeltPagerC.Class1", [pager] { return pager; });
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  Head().Next();
+  const std::string batch = Text(Head(), "TA001"), item = Text(Head(), "TA002");
+  ASSERT_TRUE(driver_.ClickDropDown(*w.btnFlow));
+  driver_.Click(*w.KeltPager);
+  ASSERT_EQ(pager->CountOf("ShowSendPallas"), 1u);
+  EXPECT_EQ(core::VarToStr(pager->LastCall("ShowSendPallas").args[2]),
+            "MRPTA.TA001 = '" + batch + "' and MRPTA.TA002 = '" + item + "'");
+  // While the document is edited there is no key condition to send.
+  driver_.PressKey(vcl::VK_F7);
+  w.KeltPagerClick(w.KeltPager);
+  EXPECT_EQ(pager->CountOf("ShowSendPallas"), 1u);
+}
+
+TEST_F(DoubleFormTest, TheAttachmentButtonShowsWhetherTheDocumentHasAttachments) {
+  auto attach = std::make_shared<core::testing::RecordingDispatch>();
+  attach->AcceptAnything();
+  core::ScopedOleClass attachClass("AttachC.Class1", [attach] { return attach; });
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  const std::string key = Text(Head(), "TA001") + "||" + Text(Head(), "TA002");
+  EXPECT_EQ(w.btnAttach->ImageIndex(), 16);
+  // The user attaches a file in the attachment window.
+  attach->Answer("ShowModal", [&](core::Params&) {
+    Sql("INSERT INTO ATTACH (CompanyID, Parent, KeyValues, FileName) VALUES ('DEMO', "
+        "'ORMAND06', '" +
+        key + "', 'plan.xls')");
+    return Variant();
+  });
+  driver_.Click(*w.btnAttach);
+  ASSERT_EQ(attach->CountOf("Init"), 1u);
+  EXPECT_EQ(core::VarToStr(attach->LastCall("Init").args[0][3]), key);
+  EXPECT_EQ(w.btnAttach->ImageIndex(), 17);
+  Head().Next();
+  EXPECT_EQ(w.btnAttach->ImageIndex(), 16);
 }
 
 }  // namespace
