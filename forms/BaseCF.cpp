@@ -198,9 +198,9 @@ void TfrmBase::RunQBEQuery() {
   db::TClientDataSet* main = MainDataSet();
   if (!main) return;
   std::string where, order;
-  if (auto* conditions = dynamic_cast<TQueryConditions*>(QBEForm)) {
-    conditions->GetWhere(where);
-    order = conditions->OrderBy();
+  if (QBEForm) {
+    QBEForm->GetWhere(where);
+    order = QBEForm->OrderBy;
   }
   OpenQuery(main, where, order);
 }

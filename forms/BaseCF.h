@@ -13,19 +13,11 @@
 #include <string>
 
 #include "data/BaseCD.h"
+#include "forms/KeltQBE.h"
 #include "forms/RadicalCF.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ImgList.h"
 #include "platform/vcl/Menus.h"
-
-// What the window reads of its query-by-example window: the condition and the sort order
-// of the last query. The query window implements it.
-class TQueryConditions {
- public:
-  virtual ~TQueryConditions() = default;
-  virtual void GetWhere(std::string& where) = 0;
-  virtual std::string OrderBy() const = 0;
-};
 
 // Kinds of ShowState.
 enum TShowStateKind : uint8_t { ssBrowse = 1, ssEdit = 2, ssInsert = 3 };
@@ -83,7 +75,7 @@ class TfrmBase : public TfrmRadical {
   bool ViewFromItemMaster = true;
   bool SaveFailed = false;
   // The query window, created by the windows that query; freed on close when owned here.
-  vcl::TForm* QBEForm = nullptr;
+  TQBEForm* QBEForm = nullptr;
   bool CanAdd = false, CanQuery = false, CanEdit = false, CanDelete = false;
   bool CanConfirm = false, CanUnconfirm = false, CanPrint = false;
   bool GroupAFull = false, GroupAReadOnly = false, GroupBFull = false, GroupBReadOnly = false;

@@ -76,7 +76,7 @@ void TfrmBase::Design() {
   }
   d.Change(btnPrint).Set("Enabled", false);
 
-  d.Add(MainMenu, "MainMenu").Set("OwnerDraw", true).Set("Images", ImageList1);
+  d.Add(MainMenu, "MainMenu").Set("OwnerDraw", true);
   auto menu = [&](vcl::TMenuItem*& field, const char* name, const char* caption, int group,
                   std::initializer_list<TMenuItemDesign> items) {
     d.Add(field, name, MainMenu).Set("Caption", caption).Set("GroupIndex", group);

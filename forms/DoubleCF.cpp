@@ -173,8 +173,9 @@ void TfrmDouble::PrepareForm() {
   if (!dm) return;
   ResolveStatusBarSources();
   PlaceConfirmImage();
-  if (TQBEForm* window = QueryWindow())
-    window->SetupLineQuery(dm->cdsBody1, Brokers->ServerData().Values("D11_TABLE"), dm->DetailKeys);
+  if (QBEForm)
+    QBEForm->SetupLineQuery(dm->cdsBody1, Brokers->ServerData().Values("D11_TABLE"),
+                            dm->DetailKeys);
   LoadAttachmentKeys();
   ShowAttachmentImage();
   btnSagrin->SetVisible(!Brokers->SagrinIP.empty() && !Brokers->SagrinSite.empty() && FlowAllowed &&
@@ -613,7 +614,7 @@ std::string TfrmDouble::RefreshCondition() {
   if (!anyNumeric && !keyExpression.empty())
     condition = keyExpression + ">=" + linkrule::QuotedText(keyText) + " and ";
   std::string where;
-  if (TQBEForm* window = QueryWindow()) window->GetWhere(where);
+  if (QBEForm) QBEForm->GetWhere(where);
   if (!where.empty())
     condition += where;
   else if (condition.size() >= 4)
@@ -625,8 +626,7 @@ void TfrmDouble::RunQBEQuery() {
   TdmBase* dm = BaseModule();
   if (!dm) return;
   const std::string condition = RefreshCondition();
-  TQBEForm* window = QueryWindow();
-  OpenQuery(dm->cdsMain, condition, window ? window->OrderBy : std::string());
+  OpenQuery(dm->cdsMain, condition, QBEForm ? QBEForm->OrderBy : std::string());
 }
 
 void TfrmDouble::btnReFreshClick(core::TObject*) { RunQBEQuery(); }

@@ -1,9 +1,9 @@
 #pragma once
 // The window for a document of one head record and many lines: the head is edited on the
 // head pages as in the single-table window, the lines in the grid gdBody1 below it. It saves
-// head and lines in one server call after posting the lines, copying the head's mapped
-// values and keys into them and renumbering them; it refreshes the document list from the
-// current document on; it paints, sorts and guards the line grid; and it carries the slots
+// head and lines in one server call after posting the lines and copying the head's mapped
+// values (and, for a new document, the head keys) into every line; it refreshes the document list
+// from the current document on; it paints, sorts and guards the line grid; and it carries the slots
 // of the document status actions (confirm, unconfirm, void), of the approval workflow and of
 // copying a document from another one, which the settings below keep switched off until a
 // derived window assigns them.
@@ -30,7 +30,8 @@ class TKeltConfirmDateForm;
 class TFieldReference {
  public:
   TFieldReference() = default;
-  TFieldReference(db::TField* field)  // NOLINT(google-explicit-constructor): set as a field
+  // Implicit, so that a setting is assigned a field as it is read as one.
+  TFieldReference(db::TField* field)
       : dataSet_(field ? field->DataSet() : nullptr), name_(field ? field->FieldName() : "") {}
   db::TField* Get() const { return dataSet_ ? dataSet_->FindField(name_) : nullptr; }
   db::TField* operator->() const { return Get(); }

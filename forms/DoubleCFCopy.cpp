@@ -136,8 +136,7 @@ bool TfrmDouble::ReadCopySource(const Variant& sourceKeys, Variant& head, Varian
                  linkrule::QuotedText(core::VarToStr(Element(sourceKeys, static_cast<int>(i)))) +
                  " and ";
   if (condition.size() >= 5) condition.erase(condition.size() - 5);
-  TQBEForm* window = QueryWindow();
-  OpenQuery(dm->cdsMain, condition, window ? window->OrderBy : std::string());
+  OpenQuery(dm->cdsMain, condition, QBEForm ? QBEForm->OrderBy : std::string());
 
   db::TClientDataSet* main = dm->cdsMain;
   if (!main->Active() || main->IsEmpty()) {

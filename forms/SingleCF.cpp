@@ -129,8 +129,6 @@ TfrmSingle::~TfrmSingle() = default;
 
 TdmSingle* TfrmSingle::SingleModule() const { return dynamic_cast<TdmSingle*>(DataModule); }
 
-TQBEForm* TfrmSingle::QueryWindow() const { return dynamic_cast<TQBEForm*>(QBEForm); }
-
 db::TClientDataSet* TfrmSingle::MainDataSet() const {
   TdmBase* dm = BaseModule();
   return dm ? dm->cdsMain : nullptr;
@@ -393,11 +391,10 @@ void TfrmSingle::RestoreDefaultOrder() {
 bool TfrmSingle::QueryRecords() {
   if (!DataModule) return false;
   std::string where, order;
-  TQBEForm* window = QueryWindow();
-  if (window && window->Execute(where, order)) {
+  if (QBEForm && QBEForm->Execute(where, order)) {
     try {
       vcl::TCursorScope hourglass;
-      if (SqlType == 0) core::CallOn(DataModule->AppServer, "SetTopRow", {window->GetTopRows()});
+      if (SqlType == 0) core::CallOn(DataModule->AppServer, "SetTopRow", {QBEForm->GetTopRows()});
       OpenQuery(MainDataSet(), where, order);
       SetEditMode(emBrowse);
       // The query runner logs a refused query and leaves the rows closed: the user is told.

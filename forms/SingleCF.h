@@ -19,8 +19,6 @@
 #include "forms/BaseCF.h"
 #include "platform/vcl/ExtCtrls.h"
 
-class TQBEForm;
-
 // The condition a link rule hands to the program it opens.
 namespace linkrule {
 
@@ -121,9 +119,8 @@ class TfrmSingle : public TfrmBase {
   std::string FormAssignedNumber() const override { return AssignedNumber; }
   bool FormTitleSortEnabled() const override { return TitleSortEnabled; }
 
-  // The data module as a single-table data module (null without one) and its query window.
+  // The data module as a single-table data module (null without one).
   TdmSingle* SingleModule() const;
-  TQBEForm* QueryWindow() const;
   // The key string of the current record: the MasterKeys values joined with "||".
   std::string CurrentKeyString();
 

@@ -4,11 +4,15 @@
 // program through the real work manager, and every dialog is scripted.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "data/Brokers.h"
 #include "data/RadicalCD.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Dispatch.h"
 #include "platform/vcl/testing/ScriptedDialogs.h"
 #include "services/appserver/ServerObject.h"
@@ -45,6 +49,21 @@ class DemoModuleTest : public ::testing::Test {
   void TearDown() override {
     window_->Free();
     core::UnregisterOleClass(kAppServerClassName);
+  }
+
+  // The text of today's error-log files of a source (a program code or a place tag).
+  std::string AlertLog(const std::string& source) const {
+    std::string text;
+    const std::string name =
+        "Alert_" + source + "_" + core::FormatDateTime("yyyymmdd", core::Date());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(demo_.folder))
+      if (entry.path().filename().string().rfind(name, 0) == 0) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        text += all.str();
+      }
+    return text;
   }
 
   appserver::testing::ScratchInstallation demo_;

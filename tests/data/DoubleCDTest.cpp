@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
-#include <sstream>
 
 #include "data/DoubleCD.h"
 #include "platform/core/DateTime.h"
@@ -25,7 +23,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using core::Variant;
 
 const std::string kTildes10(10, '~');
@@ -176,21 +173,6 @@ class DoubleDataModuleTest : public datatest::DemoModuleTest<TDocumentWindow, Td
     Lines().Append();
     Lines().FieldByName("TB021")->SetAsString(warehouse);
     Lines().Post();
-  }
-
-  // The text of today's error-log file of a source.
-  std::string AlertLog(const std::string& source) {
-    std::string text;
-    const std::string name =
-        "Alert_" + source + "_" + core::FormatDateTime("yyyymmdd", core::Date());
-    for (const auto& entry : fs::recursive_directory_iterator(demo_.folder))
-      if (entry.path().filename().string().rfind(name, 0) == 0) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        text += all.str();
-      }
-    return text;
   }
 
   // Every data field of every row as text, in row order.

@@ -138,20 +138,6 @@ class SingleDataModuleTest : public datatest::DemoModuleTest<TSingleWindow, TdmI
     Lines().FieldByName("TB003")->SetAsString(date);
     Lines().Post();
   }
-
-  // Every line the error log of the program got today.
-  std::string ProgramLog() {
-    std::string text;
-    const std::string name = "Alert_ORMANDX06_" + core::FormatDateTime("yyyymmdd", core::Date());
-    for (const auto& entry : fs::recursive_directory_iterator(demo_.folder))
-      if (entry.path().filename().string().rfind(name, 0) == 0) {
-        std::ifstream in(entry.path(), std::ios::binary);
-        std::stringstream all;
-        all << in.rdbuf();
-        text += all.str();
-      }
-    return text;
-  }
 };
 
 // ---- Saving --------------------------------------------------------------------------------
@@ -263,7 +249,7 @@ TEST_F(SingleDataModuleTest, ARefusedRowIsShownThroughTheConverterAndLoggedAndSt
   EXPECT_EQ(core::TrimRight(shown.text), core::VarToStr(manager_->Call("GBtoBig5", {serverText})));
   EXPECT_NE(shown.text, serverText);
 
-  const std::string log = ProgramLog();
+  const std::string log = AlertLog("ORMANDX06");
   EXPECT_NE(log.find("Single保存失败 Context :MRPTA TA001=" + batch + ", TA002=" + taken),
             std::string::npos)
       << log;

@@ -119,6 +119,14 @@ class TPlanItemWindow : public TfrmBase {
   vcl::TwwDBGrid* gdBody1 = nullptr;
 };
 
+// The same window without a data module: nothing to browse.
+class TNoDataWindow : public TfrmBase {
+  ORM_CLASS_NO_PROPERTIES(TNoDataWindow, TfrmBase)
+ public:
+  using TfrmBase::TfrmBase;
+  bool SaveRecord() override { return false; }
+};
+
 // The demo installation with its server in this process; the window starts inside the host.
 class BaseFormTest : public ::testing::Test {
  protected:
@@ -907,24 +915,119 @@ TEST_F(BaseFormTest, GridViewsAreSavedAndRestoredPerDataset) {
   EXPECT_TRUE(fs::exists(win::ToNativePath(GridViewFolder() + "ORMANDX06C.ugs")));
 }
 
-// What the query window asked for is what the main dataset is opened with.
+// The condition of the query window's last query is what the main dataset is opened with.
 TEST_F(BaseFormTest, AQueryReopensTheMainDatasetWithTheQueryWindowsCondition) {
-  class TConditions : public vcl::TForm, public TQueryConditions {
-   public:
-    using vcl::TForm::TForm;
-    void GetWhere(std::string& where) override { where = "MRPTA.TA002 = 'MAT00003'"; }
-    std::string OrderBy() const override { return "TA002"; }
-  };
   Open();
   window_->RunQBEQuery();  // no query window: every row
   EXPECT_EQ(Main().RecordCount(), 6);
-  window_->QBEForm = vcl::Create<TConditions>(window_);
+  window_->QBEForm = vcl::Create<TQBEForm>(window_);
+  window_->QBEForm->SetupQuery(&Main(), "MRPTA", false, "TA001,TA002");
+  dialogs_->AnswerWindow<TQBEForm>([&](TQBEForm& f) {
+    driver_.Focus(*f.edKeyValue[1]);
+    driver_.Type("MAT00003");
+    driver_.Click(*f.BBOK);
+  });
+  std::string where, order;
+  ASSERT_TRUE(window_->QBEForm->Execute(where, order));
   window_->RunQBEQuery();
   ASSERT_EQ(Main().RecordCount(), 1);
   EXPECT_EQ(Main().FieldByName("TA002")->AsString(), "MAT00003");
   // Closing the window frees the query window it owns.
   driver_.CloseWindow(*window_);
   EXPECT_EQ(window_->QBEForm, nullptr);
+}
+
+// A save the server refused leaves the window in edit mode; declining to drop the changes
+// then still returns to browse mode, since the form keeps no failed edits.
+TEST_F(BaseFormTest, AfterAFailedSaveCancellingReturnsToBrowseEvenWhenDeclined) {
+  Open();
+  const std::string item = Main().FieldByName("TA002")->AsString();
+  driver_.Click(*window_->btnEdit);
+  driver_.TypeInto(*window_->edTA006, "mine");
+  driver_.PressKey(vcl::VK_RETURN);
+  Execute("UPDATE MRPTA SET FLAG = FLAG + 1, TA006 = 'theirs' WHERE TA002 = ?1", {item});
+  driver_.Click(*window_->btnSave);
+  ASSERT_TRUE(window_->SaveFailed);
+  EXPECT_EQ(window_->EditMode, emEdit);
+  ASSERT_GT(Main().ChangeCount(), 0);
+  dialogs_->AnswerMessage(vcl::mrCancel);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"资料已修改, 确定要放弃修改吗? "});
+  EXPECT_EQ(window_->EditMode, emBrowse);
+  EXPECT_EQ(Main().ChangeCount(), 0);
+  EXPECT_FALSE(window_->SaveFailed);
+  EXPECT_EQ(Stored("SELECT TA006 FROM MRPTA WHERE TA002 = ?1", {item}), Variant("theirs"));
+}
+
+// A window opened for one record closes its dataset and gives no result when it is dropped.
+TEST_F(BaseFormTest, CancellingTheOneRecordOfAWindowOpenedForItClosesTheDataset) {
+  Open();
+  window_->CloseAfterSave = true;
+  window_->ResultValue = Variant("kept");
+  driver_.Click(*window_->btnAdd);
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_FALSE(Main().Active());
+  EXPECT_TRUE(window_->ResultValue.IsEmpty());
+  EXPECT_EQ(window_->EditMode, emBrowse);
+}
+
+TEST_F(BaseFormTest, ControlsWithoutAShortHintGetABlankOne) {
+  Open("planner", [](TPlanItemWindow& w) {
+    w.edTA006->SetHint("备注|Note");
+    w.edTA011->SetHint(" |Purchaser");
+  });
+  EXPECT_EQ(window_->edTA006->Hint(), "备注|Note");
+  EXPECT_EQ(window_->edTA011->Hint(), "  |Purchaser");
+  EXPECT_EQ(window_->btnSave->Hint(), " ");
+  EXPECT_EQ(window_->btnAdd->Hint(), "新增");  // on the tool bar, not on the window
+}
+
+// On a Big5 screen the state texts are shown in traditional characters.
+TEST_F(BaseFormTest, TheStatePanelFollowsTheScreensCodePage) {
+  std::ifstream in(demo_.files.clientProfile, std::ios::binary);
+  std::string profile(std::istreambuf_iterator<char>(in), {});
+  in.close();
+  profile.replace(profile.find("UICodePage=936"), 14, "UICodePage=950");
+  std::ofstream(demo_.files.clientProfile, std::ios::binary) << profile;
+  Open();
+  ASSERT_TRUE(window_->Converted);
+  EXPECT_EQ(StatusText(), "瀏覽");
+  driver_.Click(*window_->btnAdd);
+  EXPECT_EQ(StatusText(), "新增");
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_EQ(StatusText(), "瀏覽");
+}
+
+// A user the server admits without rights is told so and can do nothing but leave.
+TEST_F(BaseFormTest, AUserWithoutRightsCanOnlyLeave) {
+  dialogs_->AnswerMessage(vcl::mrOk);
+  Open("trainee");
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"您没有使用此程序的权限! "});
+  for (vcl::TToolButton* b : {window_->btnAdd, window_->btnQuery, window_->btnEdit,
+                              window_->btnDelete, window_->btnPrint})
+    EXPECT_FALSE(TUserDriver::IsEnabled(*b)) << b->Name();
+  EXPECT_TRUE(TUserDriver::IsEnabled(*window_->miExit));
+  driver_.PressKey(vcl::VK_ESCAPE);
+  EXPECT_FALSE(window_->Visible());
+}
+
+TEST_F(BaseFormTest, WithoutADataModuleTheCommandsDoNothing) {
+  auto* window = vcl::Create<TNoDataWindow>(nullptr);
+  window->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
+  ASSERT_TRUE(window->Start(core::VarArrayOf({"planner", "DEMO", "ORMDEMO", int32_t(0), ""})));
+  window->Show();
+  EXPECT_EQ(TUserDriver::StatusText(*window->Status, 0), "浏览");
+  EXPECT_EQ(TUserDriver::StatusText(*window->Status, 2), "");
+  EXPECT_FALSE(window->AddRecord());
+  EXPECT_FALSE(window->EditRecord());
+  EXPECT_FALSE(window->DeleteRecord(true));
+  EXPECT_TRUE(window->CancelEdit(true));
+  EXPECT_FALSE(window->ViewDocument());
+  EXPECT_EQ(window->EditMode, emBrowse);
+  driver_.PressKey(vcl::VK_ESCAPE);  // Esc closes only windows with data
+  EXPECT_TRUE(window->Visible());
+  EXPECT_TRUE(dialogs_->Shown().empty());
+  window->Free();
 }
 
 }  // namespace

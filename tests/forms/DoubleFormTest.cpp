@@ -440,8 +440,8 @@ TEST_F(DoubleFormTest, ANumberTheServerAssignsIsReported) {
   EXPECT_TRUE(TRecordingServer::isSeq);
   EXPECT_EQ(w.AssignedNumber, "AUTO-9");
   ASSERT_EQ(dialogs_->MessageTexts().size(), 1u);
-  EXPECT_NE(dialogs_->MessageTexts()[0].find("AUTO-9"), std::string::npos)
-      << dialogs_->MessageTexts()[0];
+  EXPECT_EQ(core::Trim(dialogs_->MessageTexts()[0]),
+            "[" + Head().FieldByName("TA002")->DisplayLabel() + "]已自动编号为: AUTO-9");
   EXPECT_EQ(w.EditMode, emAdd);
 }
 
@@ -655,6 +655,19 @@ TEST_F(DoubleFormTest, CtrlDeleteAsksBeforeDeletingALineAndOnlyWhileEditing) {
   EXPECT_EQ(StoredLines(batch, item, "TB001").front(), numbers[1] + " " + batch);
 }
 
+TEST_F(DoubleFormTest, CtrlDeleteOnALineGridWithoutLinesDoesNothing) {
+  Sql("DELETE FROM MRPTB");
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  ASSERT_TRUE(Lines().IsEmpty());
+  driver_.PressKey(vcl::VK_F7);
+  w.gdBody1->SetReadOnly(true);  // as a derived window may keep it
+  driver_.Focus(*w.gdBody1);
+  driver_.PressKey(vcl::VK_DELETE, vcl::ssCtrl);
+  EXPECT_TRUE(dialogs_->Shown().empty());
+  EXPECT_TRUE(Lines().IsEmpty());
+}
+
 // ---- Refresh ----------------------------------------------------------------------------
 
 TEST_F(DoubleFormTest, RefreshReadsTheDocumentsFromTheCurrentOneOnByItsPaddedKeys) {
@@ -846,6 +859,19 @@ TEST_F(DoubleFormTest, ALockedDocumentCannotBeEditedOrDeleted) {
   driver_.Click(*w.btnNext);
   EXPECT_TRUE(TUserDriver::IsEnabled(*w.btnEdit));
   EXPECT_TRUE(TUserDriver::IsEnabled(*w.miDelete));
+}
+
+TEST_F(DoubleFormTest, ACopyOfTheLinesThatFailsIsReportedByTheEditAction) {
+  StartAndShow();
+  TfrmPlanDocument& w = *window_;
+  // The copy cannot take a line's quantity.
+  w.Module()->BodyClone->FieldByName("TB022")->OnValidate =
+      db::TFieldNotifyEvent::Handler([](db::TField*) { throw core::Exception("no room"); });
+  dialogs_->AnswerMessage(vcl::mrOk);
+  driver_.PressKey(vcl::VK_F7);
+  ASSERT_EQ(dialogs_->MessageTexts().size(), 1u);
+  EXPECT_NE(dialogs_->MessageTexts()[0].find("Copy Body Clone Error!!"), std::string::npos)
+      << dialogs_->MessageTexts()[0];
 }
 
 // ---- Closing date -----------------------------------------------------------------------

@@ -61,30 +61,23 @@ class TfrmSupplier : public TfrmSingle {
     d.Add(cboMA017, "cboMA017", tbsHead2).Set("Left", 300).Set("Top", 36).Set("ReadOnly", true);
     d.Add(edMA007, "edMA007", tbsHead2).Set("Left", 80).Set("Top", 8).Set("TabOrder", 2);
     d.Add(edMA008, "edMA008", tbsHead2).Set("Left", 80).Set("Top", 36).Set("TabOrder", 3);
-    d.Add(rgSample, "rgSample", tbsHead2)
-        .Set("Left", 80)
-        .Set("Top", 64)
-        .Set("Width", 185)
-        .Set("Height", 60)
-        .Set("TabOrder", 4)
-        .With([](vcl::TRadioGroup& g) {
-          g.Items().Add("有样品");
-          g.Items().Add("无样品");
-          g.SetItemIndex(0);
-        });
+    auto radioGroup = [&](vcl::TRadioGroup*& group, const char* name, vcl::TTabSheet* page,
+                          int tabOrder, std::initializer_list<const char*> items) {
+      d.Add(group, name, page)
+          .Set("Left", 80)
+          .Set("Top", 64)
+          .Set("Width", 185)
+          .Set("Height", 60)
+          .Set("TabOrder", tabOrder)
+          .With([&](vcl::TRadioGroup& g) {
+            for (const char* item : items) g.Items().Add(item);
+            g.SetItemIndex(0);
+          });
+    };
+    radioGroup(rgSample, "rgSample", tbsHead2, 4, {"有样品", "无样品"});
     d.Add(tbsHead3, "tbsHead3", pgHead).Set("Caption", "地址").Set("PageIndex", 2);
     d.Add(edMA010, "edMA010", tbsHead3).Set("Left", 80).Set("Top", 8).Set("TabOrder", 1);
-    d.Add(rgKind, "rgKind", tbsHead3)
-        .Set("Left", 80)
-        .Set("Top", 64)
-        .Set("Width", 185)
-        .Set("Height", 60)
-        .Set("TabOrder", 0)
-        .With([](vcl::TRadioGroup& g) {
-          g.Items().Add("制造商");
-          g.Items().Add("贸易商");
-          g.SetItemIndex(0);
-        });
+    radioGroup(rgKind, "rgKind", tbsHead3, 0, {"制造商", "贸易商"});
   }
   void FormCreate(core::TObject* sender) override {
     auto* dm = vcl::Create<TdmSupplier>(this);
@@ -206,9 +199,10 @@ class SingleFormTest : public ::testing::Test {
       texts.push_back(grid.CellView(col, row).text);
     return texts;
   }
-  std::string AlertLogs() {
+  // Everything the files of a folder (a Windows path) hold; empty when there is none.
+  static std::string FolderText(const std::string& windowsFolder) {
     std::string all;
-    std::filesystem::path folder = win::ToNativePath(GetAlertFolder() + "Log\\");
+    const std::filesystem::path folder = win::ToNativePath(windowsFolder);
     if (!std::filesystem::exists(folder)) return all;
     for (const auto& file : std::filesystem::directory_iterator(folder)) {
       std::ifstream in(file.path(), std::ios::binary);
@@ -216,6 +210,7 @@ class SingleFormTest : public ::testing::Test {
     }
     return all;
   }
+  static std::string AlertLogs() { return FolderText(GetAlertFolder() + "Log\\"); }
 
   appserver::testing::ScratchInstallation demo_{"singlecf", 4, 2};
   vcl::TApplication app_;
@@ -617,6 +612,19 @@ TEST_F(SingleFormTest, PrintAndExportFollowTheRowsTheModeAndTheRights) {
   EXPECT_TRUE(TUserDriver::IsEnabled(*window_->miCancel));
 }
 
+TEST_F(SingleFormTest, TheTextExportWritesTheRowsOfTheBrowseGrid) {
+  StartAndShow();
+  QuerySuppliers("S00");
+  dialogs_->ClearShown();
+  dialogs_->AnswerMessage(vcl::mrNo);  // the file is not opened
+  driver_.Click(*window_->miTable2Excel2);
+  ASSERT_EQ(dialogs_->MessageTexts().size(), 1u);
+  const std::string written = FolderText(window_->ProfilePath + "c_data\\planner");
+  for (const char* code : {"S001", "S005", "S009"})
+    EXPECT_NE(written.find(code), std::string::npos) << code;
+  EXPECT_EQ(written.find("S010"), std::string::npos);
+}
+
 TEST_F(SingleFormTest, AttachmentKeysAreFoundWhateverOrderTheServerGivesThem) {
   // The server hands out its keys in its own order, upper case before lower case.
   Sql("INSERT INTO ATTACH (CompanyID, Parent, KeyValues, FileName) VALUES "
@@ -676,7 +684,7 @@ TEST_F(SingleFormTest, AWindowOpenedForOneAddTakesTheHostsValuesAndClosesAfterTh
 
 TEST_F(SingleFormTest, TheQueryWindowIsMadeOnceForTheHeadTableAndItsKeys) {
   StartAndShow();
-  TQBEForm* window = window_->QueryWindow();
+  TQBEForm* window = window_->QBEForm;
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->Owner(), window_);
   EXPECT_EQ(window->HeadDataSet, &Main());
@@ -686,7 +694,7 @@ TEST_F(SingleFormTest, TheQueryWindowIsMadeOnceForTheHeadTableAndItsKeys) {
   EXPECT_EQ(window_->SqlType, 1);
   EXPECT_FALSE(window->Panel2->Visible());
   window_->PrepareForm();
-  EXPECT_EQ(window_->QueryWindow(), window);
+  EXPECT_EQ(window_->QBEForm, window);
   EXPECT_EQ(window_->FindTableField("PURMA", "MA002"), Main().FieldByName("MA002"));
   EXPECT_EQ(window_->FindTableField("MRPTA", "MA002"), nullptr);
 }
