@@ -603,7 +603,7 @@ std::string TfrmDouble::RefreshCondition() {
       condition += name + comparison + value;
       anyNumeric = true;
     } else {
-      condition += name + comparison + linkrule::QuotedText(value);
+      condition += name + comparison + qbe::QuotedValue(value);
       keyText += PaddedToSize(value, field->Size());
       if (!keyExpression.empty()) keyExpression += SqlType == 1 ? "||" : "+";
       keyExpression +=
@@ -612,7 +612,7 @@ std::string TfrmDouble::RefreshCondition() {
     condition += " and ";
   }
   if (!anyNumeric && !keyExpression.empty())
-    condition = keyExpression + ">=" + linkrule::QuotedText(keyText) + " and ";
+    condition = keyExpression + ">=" + qbe::QuotedValue(keyText) + " and ";
   std::string where;
   if (QBEForm) QBEForm->GetWhere(where);
   if (!where.empty())

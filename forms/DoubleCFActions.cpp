@@ -25,10 +25,9 @@ bool IsCopyExcluded(const db::TField* field, const std::string& keys) {
 // ---- Status display and actions ----
 
 void TfrmDouble::ShowDocStatus() {
-  const bool voidDown = btnInvalid->Down();
   for (vcl::TToolButton* button : {btnConfirm, btnUnConfirm, btnInvalid}) button->SetEnabled(false);
   for (vcl::TMenuItem* item : {miConfirm, miUnConfirm, miInvalid}) item->SetEnabled(false);
-  if (voidDown) btnInvalid->SetDown(false);
+  btnInvalid->SetDown(false);
   miInvalid->SetChecked(false);
   ImgConfirm->Picture().Clear();
   // Without a status field no document has a status to act on.

@@ -133,7 +133,7 @@ bool TfrmDouble::ReadCopySource(const Variant& sourceKeys, Variant& head, Varian
   std::string condition;
   for (size_t i = 0; i < keys.size() && static_cast<int>(i) < ElementCount(sourceKeys); ++i)
     condition += prefix + core::Trim(keys[i]) + "=" +
-                 linkrule::QuotedText(core::VarToStr(Element(sourceKeys, static_cast<int>(i)))) +
+                 qbe::QuotedValue(core::VarToStr(Element(sourceKeys, static_cast<int>(i)))) +
                  " and ";
   if (condition.size() >= 5) condition.erase(condition.size() - 5);
   OpenQuery(dm->cdsMain, condition, QBEForm ? QBEForm->OrderBy : std::string());

@@ -16,11 +16,9 @@ using core::Variant;
 
 namespace linkrule {
 
-std::string QuotedText(const std::string& value) {
-  return "'" + core::StringReplaceAll(value, "'", "''") + "'";
-}
-
 namespace {
+
+using qbe::QuotedValue;
 
 bool Blank(const std::string& text) { return core::Trim(text).empty(); }
 
@@ -47,7 +45,7 @@ bool BuildCondition(const TLinkRule& rule, const std::string& valueA, const std:
   if (core::SameText(rule.sourceA, rule.sourceB)) {
     if (core::SameText(x, y)) {
       if (Blank(valueA)) return false;
-      condition = x + " = " + QuotedText(valueA);
+      condition = x + " = " + QuotedValue(valueA);
       return true;
     }
     if (!s.empty()) {
@@ -57,22 +55,22 @@ bool BuildCondition(const TLinkRule& rule, const std::string& valueA, const std:
       if (Blank(part1) && Blank(part2)) return false;
       const std::vector<std::string> columns =
           sqlType == 0
-              ? std::vector<std::string>{Leading(x, core::Utf8Length(part1)), QuotedText(s),
+              ? std::vector<std::string>{Leading(x, core::Utf8Length(part1)), QuotedValue(s),
                                          Leading(y, core::Utf8Length(part2))}
-              : std::vector<std::string>{x, QuotedText(s), y};
-      condition = Joined(columns, sqlType) + " = " + QuotedText(part1 + s + part2);
+              : std::vector<std::string>{x, QuotedValue(s), y};
+      condition = Joined(columns, sqlType) + " = " + QuotedValue(part1 + s + part2);
       return true;
     }
     if (Blank(valueA)) return false;
     condition =
-        Joined({x, y}, sqlType) + " = " + QuotedText(std::string(core::Utf8Prefix(valueA, 15)));
+        Joined({x, y}, sqlType) + " = " + QuotedValue(std::string(core::Utf8Prefix(valueA, 15)));
     return true;
   }
   if (Blank(valueA) && Blank(valueB)) return false;
   if (core::SameText(x, y))
-    condition = x + " = " + QuotedText(valueA + s + valueB);
+    condition = x + " = " + QuotedValue(valueA + s + valueB);
   else
-    condition = x + " = " + QuotedText(valueA) + " and " + y + " = " + QuotedText(valueB);
+    condition = x + " = " + QuotedValue(valueA) + " and " + y + " = " + QuotedValue(valueB);
   return true;
 }
 
@@ -545,9 +543,9 @@ void TfrmSingle::ShowAttachments() {
 
 void TfrmSingle::LoadAttachmentKeys() {
   AttachmentKeys->Clear();
-  const std::string sql = "SELECT DISTINCT KeyValues FROM ATTACH WHERE Parent = " +
-                          linkrule::QuotedText(ProgramCode()) +
-                          " AND CompanyID = " + linkrule::QuotedText(Brokers->CompanyID);
+  const std::string sql =
+      "SELECT DISTINCT KeyValues FROM ATTACH WHERE Parent = " + qbe::QuotedValue(ProgramCode()) +
+      " AND CompanyID = " + qbe::QuotedValue(Brokers->CompanyID);
   Variant rows = Brokers->GetCounter("SimpleSql",
                                      core::VarArrayOf({sql, "KeyValues", Brokers->DataBase, "N"}));
   if (!rows.IsArray()) return;
@@ -589,11 +587,11 @@ void TfrmSingle::OpenLinkedProgram(vcl::TwwDBGrid* grid, db::TDataSet* dataSet) 
   if (!selected || !dataSet) return;
   const std::string fieldName = selected->FieldName();
   if (core::Trim(FieldText(dataSet, fieldName)).empty()) return;
-  const std::string field = linkrule::QuotedText(fieldName);
+  const std::string field = qbe::QuotedValue(fieldName);
   const std::string sql =
       "SELECT MR002, MR003, MR004, MR005, MR006, MR007, MR008, MR009, MR010, MR011 FROM ADMMR "
       "WHERE MR001 = " +
-      linkrule::QuotedText(ProgramCode()) + " AND (MR004 = " + field + " OR MR005 = " + field +
+      qbe::QuotedValue(ProgramCode()) + " AND (MR004 = " + field + " OR MR005 = " + field +
       ") ORDER BY MR011";
   Variant rows = Brokers->GetCounter(
       "SimpleSql",

@@ -28,11 +28,10 @@ struct TLinkRule {
   std::string sourceA, sourceB, program, targetX, targetY, separator;
 };
 
-// The value in single quotes with each quote inside it doubled.
-std::string QuotedText(const std::string& value);
 // The condition on the target fields for the source values VA and VB; false (nothing to
-// open) when the values the rule needs are empty. SqlType 0 joins columns with the server's
-// plus operator and cuts them with its substring function; 1 joins them with "||".
+// open) when the values the rule needs are empty. Every value is a quoted literal with its
+// quotes doubled. SqlType 0 joins columns with the server's plus operator and cuts them with
+// its substring function; 1 joins them with "||".
 bool BuildCondition(const TLinkRule& rule, const std::string& valueA, const std::string& valueB,
                     int sqlType, std::string& condition);
 

@@ -741,9 +741,8 @@ TEST_F(SingleFormTest, ALinkRuleIsChosenByTheValueOfItsSelectorField) {
   open(8);  // S009 in EUR: no rule
   ASSERT_EQ(started_.size(), 2u);
   EXPECT_EQ(started_[0].program, "PURI01");
-  EXPECT_EQ(
-      core::VarToStr(started_[0].args),
-      "MA003 = " + linkrule::QuotedText(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S008'")));
+  EXPECT_EQ(core::VarToStr(started_[0].args),
+            "MA003 = " + qbe::QuotedValue(Stored("SELECT MA002 FROM PURMA WHERE MA001 = 'S008'")));
   EXPECT_EQ(started_[1].program, "INVI02");
 }
 
