@@ -168,6 +168,11 @@ class TfrmDouble : public TfrmSingle {
   virtual void PlaceConfirmImage();
   virtual void ApplyCopyLineExtra(const core::Variant&) {}
   virtual void ReadCopyLineExtra(core::Variant&) {}
+  // Reads the document the key texts name: its head values, line extras and line values;
+  // then starts a new document. False when there is no such document or the window is
+  // already adding one.
+  bool ReadCopySource(const core::Variant& sourceKeys, core::Variant& head, core::Variant& extras,
+                      core::Variant& lines);
 
   // Overrides.
   void LoadLanguageTexts() override;

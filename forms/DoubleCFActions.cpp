@@ -21,17 +21,6 @@ bool IsCopyExcluded(const db::TField* field, const std::string& keys) {
 
 // ---- Copying a document ----
 
-void TfrmDouble::CopyDocument() {
-  Variant extras, lines, head;
-  TdmBase* dm = BaseModule();
-  if (dm) RunCopyDialog(this, dm->cdsMain, 0, extras, lines, head, dm->MasterKeys, dm->dsMain);
-}
-
-bool TfrmDouble::RunCopyDialog(core::TComponent*, db::TDataSet*, int, Variant&, Variant&, Variant&,
-                               const std::string&, db::TDataSource*) {
-  return false;
-}
-
 void TfrmDouble::mnuCopyClick(core::TObject*) { CopyDocument(); }
 
 void TfrmDouble::GetCopyHeadValue(db::TField* field, Variant& value) {
