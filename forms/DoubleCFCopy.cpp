@@ -5,6 +5,7 @@
 // the user saves it.
 #include <algorithm>
 
+#include "common/SqlLiteral.h"
 #include "data/DataSetUtils.h"
 #include "forms/DoubleCF.h"
 #include "forms/KeltCopy.h"
@@ -133,8 +134,7 @@ bool TfrmDouble::ReadCopySource(const Variant& sourceKeys, Variant& head, Varian
   std::string condition;
   for (size_t i = 0; i < keys.size() && static_cast<int>(i) < ElementCount(sourceKeys); ++i)
     condition += prefix + core::Trim(keys[i]) + "=" +
-                 qbe::QuotedValue(core::VarToStr(Element(sourceKeys, static_cast<int>(i)))) +
-                 " and ";
+                 SqlQuoted(core::VarToStr(Element(sourceKeys, static_cast<int>(i)))) + " and ";
   if (condition.size() >= 5) condition.erase(condition.size() - 5);
   OpenQuery(dm->cdsMain, condition, QBEForm ? QBEForm->OrderBy : std::string());
 
