@@ -1,5 +1,5 @@
-// The document copy of the master-detail window, as far as the window's settings leave it:
-// with the copy command hidden no document is copied.
+// The copy command of the master-detail window and the values a copied document takes over
+// from its source (the copy itself is in DoubleCFCopy.cpp).
 #include "controls/ControlUtils.h"
 #include "forms/DoubleCF.h"
 #include "platform/core/Strings.h"
