@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "bench/support/SummaryReporter.h"
 #include "platform/win/Registry.h"
 #include "services/appserver/DemoData.h"
 #include "services/appserver/Provider.h"
@@ -216,25 +217,7 @@ void BM_TypeSupplier(benchmark::State& state) {
 BENCHMARK(BM_OpenPlan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TypeSupplier)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Keeps the counters of every run for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration)
-        for (const auto& [name, counter] : run.counters)
-          counters[run.run_name.function_name + "/" + run.run_name.args + "." + name] =
-              counter.value;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Counter(const std::string& name) const {
-    auto it = counters.find(name);
-    return it == counters.end() ? 0 : it->second;
-  }
-  std::map<std::string, double> counters;
-};
-
-void PrintSummary(const SummaryReporter& r) {
+void PrintSummary(const bench::SummaryReporter& r) {
   std::printf("\nSummary (ratios within this run, %d lines per item)\n", kWeeks);
   for (int items : {1000, 10000}) {
     std::string n = "/" + std::to_string(items);
@@ -263,11 +246,4 @@ void PrintSummary(const SummaryReporter& r) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintSummary(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunWithSummary(argc, argv, PrintSummary); }
