@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Alternate.h"
 #include "bench/support/DemoPerSize.h"
 #include "bench/support/SummaryReporter.h"
 #include "module/Ormandx06CF.h"
@@ -145,21 +146,9 @@ void BM_Recalculate(benchmark::State& state) {
   PlainWalk anchor(lines);
   db::TClientDataSet& rows = *plan.Window().ExtendedModule()->cdsBody1;
   Clock::duration recalculating{}, anchoring{};
-  bool anchorFirst = true;
-  for (auto _ : state) {
-    // Alternating which runs first gives neither the warmer cache.
-    for (int part = 0; part < 2; ++part) {
-      auto start = Clock::now();
-      if ((part == 0) == anchorFirst) {
-        benchmark::DoNotOptimize(anchor.Run());
-        anchoring += Clock::now() - start;
-      } else {
-        plan.Window().RecalcStockAndAvailable();
-        recalculating += Clock::now() - start;
-      }
-    }
-    anchorFirst = !anchorFirst;
-  }
+  bench::AlternateTurns(
+      state, [&] { benchmark::DoNotOptimize(anchor.Run()); },
+      [&] { plan.Window().RecalcStockAndAvailable(); }, anchoring, recalculating);
   if (rows.RecNo() != lines) throw std::runtime_error("the walk did not reach the last line");
   double n = static_cast<double>(state.iterations());
   state.counters["recalc_ms"] = Seconds(recalculating) * 1000 / n;

@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "bench/support/Alternate.h"
 #include "bench/support/SummaryReporter.h"
 #include "platform/win/Registry.h"
 #include "services/appserver/DemoData.h"
@@ -145,21 +146,12 @@ void BM_OpenPlan(benchmark::State& state) {
   PlanSession session(items);
   OpenAnchor anchor(session.DatabaseFile());
   Clock::duration opening{}, anchoring{}, firstPacket{};
-  bool anchorFirst = true;
-  for (auto _ : state) {
-    // Alternating which runs first gives neither the warmer cache.
-    for (int part = 0; part < 2; ++part) {
-      auto start = Clock::now();
-      if ((part == 0) == anchorFirst) {
-        benchmark::DoNotOptimize(anchor.Run());
-        anchoring += Clock::now() - start;
-      } else {
+  bench::AlternateTurns(
+      state, [&] { benchmark::DoNotOptimize(anchor.Run()); },
+      [&] {
         if (session.OpenWholePlan(&firstPacket) != items) throw std::runtime_error("items missing");
-        opening += Clock::now() - start;
-      }
-    }
-    anchorFirst = !anchorFirst;
-  }
+      },
+      anchoring, opening);
   double n = static_cast<double>(state.iterations());
   state.counters["open_ms"] = Seconds(opening) * 1000 / n;
   state.counters["first_packet_ms"] = Seconds(firstPacket) * 1000 / n;
