@@ -1,10 +1,7 @@
 #include "module/Ormand06CD.h"
 
-#include <initializer_list>
-#include <utility>
-#include <vector>
-
 #include "controls/ControlUtils.h"
+#include "module/PlanFields.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 #include "platform/vcl/DBGrids.h"
@@ -15,34 +12,6 @@ namespace {
 
 // Columns 0, 1 and 17 of a supplier's row: short name, currency, tax type.
 constexpr const char* kSupplierFill = "TB026,TB027,,,,,,,,,,,,,,,,TB031";
-
-// The values of some fields of the current record, written back (without running their
-// handlers again) when the work they guard is abandoned. A fill that fails halfway would
-// otherwise leave the names of a row the user never got.
-class TFieldsSnapshot {
- public:
-  TFieldsSnapshot(db::TDataSet& dataSet, std::initializer_list<const char*> names) {
-    for (const char* name : names)
-      if (db::TField* field = dataSet.FindField(name)) saved_.emplace_back(field, field->Value());
-  }
-  void Restore() const {
-    for (const auto& [field, value] : saved_) {
-      if (field->Value() == value) continue;
-      db::TFieldNotifyEvent validate = field->OnValidate, change = field->OnChange;
-      field->OnValidate.Clear();
-      field->OnChange.Clear();
-      bool readOnly = field->ReadOnly();
-      field->SetReadOnly(false);
-      field->SetValue(value);
-      field->SetReadOnly(readOnly);
-      field->OnValidate = validate;
-      field->OnChange = change;
-    }
-  }
-
- private:
-  std::vector<std::pair<db::TField*, Variant>> saved_;
-};
 
 }  // namespace
 
@@ -120,7 +89,7 @@ void TdmOrmand06::cdsBody1TB025SetText(db::TField* sender, const std::string& te
 
 void TdmOrmand06::cdsBody1TB025Validate(db::TField* sender) {
   if (Form().FormSupplierCheckOn()) {
-    TFieldsSnapshot line(*cdsBody1, {"TB026", "TB027", "TB031", "TB028"});
+    planfields::TFieldsSnapshot line(*cdsBody1, {"TB026", "TB027", "TB031", "TB028"});
     try {
       if (!CheckFieldAndFill(sender, "PURMA", "W", kSupplierFill, "01"))
         SetFieldValue(LineField("TB026"), "", false);

@@ -1,31 +1,16 @@
 // The persistent fields of the plan data module, in field order: the planned item and its
 // plan line, with their labels, display widths, flags and handlers, and the editors the
 // grids use inside their cells.
-#include <initializer_list>
-
 #include "module/Ormand06CD.h"
+#include "module/PlanFields.h"
 
 namespace {
 
-enum TFieldFlag : unsigned {
-  kReadOnly = 1,
-  kHidden = 2,
-  kDate = 4,  // stored "YYYYMMDD", shown and typed in the company's date form
-};
-
-enum class TKind { String, Float, Integer, Nested };
-
-struct TPlanField {
-  const char* name;
-  TKind kind;
-  int size;  // strings: bytes
-  const char* label = "";
-  int width = 0;  // characters; 0 keeps the field's own
-  unsigned flags = 0;
-  const char* onChange = "";
-  const char* onValidate = "";
-  const char* onSetText = "";
-};
+using planfields::kCheckedDate;
+using planfields::kHidden;
+using planfields::kReadOnly;
+using planfields::TKind;
+using planfields::TPlanField;
 
 constexpr TKind S = TKind::String, F = TKind::Float, I = TKind::Integer;
 
@@ -60,7 +45,7 @@ const TPlanField kItemFields[] = {
 
 // The plan line. Its key is (TB001, TB002, TB003); TB001 and TB002 repeat the item's key.
 const TPlanField kLineFields[] = {
-    {"TB003", S, 8, "间距日期", 10, kReadOnly | kDate},
+    {"TB003", S, 8, "间距日期", 10, kReadOnly | kCheckedDate},
     {"TB021", S, 10, "仓库", 10, 0, "", "cdsBody1TB021Validate"},
     {"TB021C", S, 10, "仓库名称", 10, kReadOnly},
     {"TB022", F, 0, "采购数量", 10, 0, "", "cdsBody1TB022Validate"},
@@ -71,8 +56,8 @@ const TPlanField kLineFields[] = {
     {"TB028", F, 0, "采购单价", 10},
     {"TB031", S, 1, "税种", 12, 0, "", "cdsBody1TB031Validate"},
     {"TB020", F, 0, "预计可用", 10, kReadOnly},
-    {"TB004", S, 8, "采购日", 10, kReadOnly | kDate},
-    {"TB005", S, 8, "实际供需日期", 10, kReadOnly | kDate},
+    {"TB004", S, 8, "采购日", 10, kReadOnly | kCheckedDate},
+    {"TB005", S, 8, "实际供需日期", 10, kReadOnly | kCheckedDate},
     {"TB029", S, 1, "发放码", 1, kReadOnly},
     {"TB032", S, 10, "制造商", 12, 0, "", "cdsBody1TB032Validate", "cdsBody1TB032SetText"},
     {"TB032C", S, 10, "制造商简称", 10, kReadOnly},
@@ -112,40 +97,11 @@ const char* const kLineEditorFields[] = {"TB006", "TB007", "TB008", "TB009", "TB
                                          "TB018", "TB019", "TB020", "TB021", "TB023", "TB025",
                                          "TB027", "TB028", "TB030", "TB031", "TB032", "TB033"};
 
-template <class Field>
-void PlaceField(vcl::TDesigner<TdmOrmand06>& d, db::TDataSet* dataSet, const TPlanField& f) {
-  auto item = d.Add<Field>(dataSet->Name() + f.name, dataSet);
-  item.Set("FieldName", f.name);
-  if (f.size > 0) item.Set("Size", f.size);
-  if (*f.label) item.Set("DisplayLabel", f.label);
-  if (f.width > 0) item.Set("DisplayWidth", f.width);
-  if (f.flags & kReadOnly) item.Set("ReadOnly", true);
-  if (f.flags & kHidden) item.Set("Visible", false);
-  if (f.flags & kDate)
-    item.On("OnGetText", "DateFieldGetText")
-        .On("OnSetText", "DateFieldSetText")
-        .On("OnValidate", "DateFieldValidate");
-  if (*f.onChange) item.On("OnChange", f.onChange);
-  if (*f.onValidate) item.On("OnValidate", f.onValidate);
-  if (*f.onSetText) item.On("OnSetText", f.onSetText);
-}
-
-template <size_t N>
-void PlaceFields(vcl::TDesigner<TdmOrmand06>& d, db::TDataSet* dataSet,
-                 const TPlanField (&fields)[N]) {
-  for (const TPlanField& f : fields) switch (f.kind) {
-      case TKind::String: PlaceField<db::TStringField>(d, dataSet, f); break;
-      case TKind::Float: PlaceField<db::TFloatField>(d, dataSet, f); break;
-      case TKind::Integer: PlaceField<db::TIntegerField>(d, dataSet, f); break;
-      case TKind::Nested: PlaceField<db::TDataSetField>(d, dataSet, f); break;
-    }
-}
-
 }  // namespace
 
 void TdmOrmand06::DesignFields(vcl::TDesigner<TdmOrmand06>& d) {
-  PlaceFields(d, cdsMain, kItemFields);
-  PlaceFields(d, cdsBody1, kLineFields);
+  planfields::PlaceFields(d, cdsMain, kItemFields);
+  planfields::PlaceFields(d, cdsBody1, kLineFields);
   cdsMain->ControlType().Add("TA003;CustomEdit;cboTA003G");
   for (const char* field : kLineEditorFields)
     cdsBody1->ControlType().Add(std::string(field) + ";CustomEdit;cbo" + field + "G");

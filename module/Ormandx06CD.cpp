@@ -1,13 +1,12 @@
 #include "module/Ormandx06CD.h"
 
 #include <cmath>
-#include <initializer_list>
-#include <utility>
 #include <vector>
 
 #include "controls/ControlUtils.h"
 #include "data/DataSetUtils.h"
 #include "forms/KeltSimpleBodyCF.h"
+#include "module/PlanFields.h"
 #include "platform/core/Exceptions.h"
 #include "platform/core/Strings.h"
 
@@ -41,31 +40,6 @@ double ColumnNumber(const Variant& row, int column) {
   double value = 0;
   return core::TryStrToFloat(ColumnText(row, column), value) ? value : 0;
 }
-
-// The values of some split fields, written back without their handlers when the work that
-// changes them is abandoned halfway: a supplier that is not taken leaves none of its names.
-class TSplitValues {
- public:
-  TSplitValues(db::TDataSet& splits, std::initializer_list<const char*> names) {
-    for (const char* name : names) saved_.emplace_back(splits.FieldByName(name), Variant());
-    for (auto& [field, value] : saved_) value = field->Value();
-  }
-  void PutBack() const {
-    for (const auto& [field, value] : saved_) {
-      if (field->Value() == value) continue;
-      db::TFieldNotifyEvent validate = field->OnValidate;
-      field->OnValidate.Clear();
-      const bool readOnly = field->ReadOnly();
-      field->SetReadOnly(false);
-      field->SetValue(value);
-      field->SetReadOnly(readOnly);
-      field->OnValidate = validate;
-    }
-  }
-
- private:
-  std::vector<std::pair<db::TField*, Variant>> saved_;
-};
 
 }  // namespace
 
@@ -186,8 +160,8 @@ void TdmOrmandx06::cdsFootXC004Validate(db::TField* sender) {
     if (!CheckCodeRow(sender, "KBMMK", parameters, keys, "81") && Brokers)
       Brokers->ShowMsg("W", "100079", true, 936, {Form().TextToDisplay(kNotTheItemsSupplier)});
   }
-  const TSplitValues before(*cdsFoot, {"XC012", "XC013", "XC013C", "XC009", "XC004C", "XC008",
-                                       "XC005", "XC015", "XC011", "XC007"});
+  const planfields::TFieldsSnapshot before(*cdsFoot, {"XC012", "XC013", "XC013C", "XC009", "XC004C",
+                                                      "XC008", "XC005", "XC015", "XC011", "XC007"});
   try {
     if (itemKnown) {
       Put("XC012", ColumnText(item, kPurchaseUnit));
@@ -211,7 +185,7 @@ void TdmOrmandx06::cdsFootXC004Validate(db::TField* sender) {
       SetFieldValue(FootField("XC007"), "0", true);
     }
   } catch (...) {
-    before.PutBack();
+    before.Restore();
     throw;
   }
 }

@@ -2,48 +2,37 @@
 // their labels, widths, flags and handlers and their grid editors; the plan line's purchasing
 // columns hidden (they live in the splits now) and its fields in the extended grid's order.
 #include "module/Ormandx06CD.h"
+#include "module/PlanFields.h"
 
 namespace {
 
-enum TSplitFlag : unsigned {
-  kReadOnly = 1,
-  kHidden = 2,
-  kDate = 4,     // stored "YYYYMMDD", shown and typed in the company's date form
-  kPercent = 8,  // 1 is shown as 100 %
-};
-
-enum class TKind { String, Float, Integer };
-
-struct TSplitField {
-  const char* name;
-  TKind kind;
-  int size;  // strings: bytes
-  const char* label = "";
-  int width = 0;
-  unsigned flags = 0;
-  const char* onValidate = "";
-};
+using planfields::kDate;
+using planfields::kHidden;
+using planfields::kPercent;
+using planfields::kReadOnly;
+using planfields::TKind;
+using planfields::TPlanField;
 
 constexpr TKind S = TKind::String, F = TKind::Float;
 
 // A split row belongs to the line whose (TB001, TB002, TB003) is its (XC001, XC002, XC003);
 // XC004, the supplier, appears once per line.
-const TSplitField kSplitFields[] = {
+const TPlanField kSplitFields[] = {
     {"XC002", S, 20, "品号", 0, kHidden},
-    {"XC004", S, 10, "供应商代号", 10, 0, "cdsFootXC004Validate"},
+    {"XC004", S, 10, "供应商代号", 10, 0, "", "cdsFootXC004Validate"},
     {"XC004C", S, 10, "供应商简称", 10, kReadOnly},
     {"XC011", S, 8, "采购日", 10, kReadOnly | kDate},
     {"XC015", S, 8, "交货日", 10, kReadOnly | kDate},
-    {"XC006", F, 0, "采购数量", 10, 0, "cdsFootXC006Validate"},
-    {"XC013", S, 10, "仓库", 10, 0, "cdsFootXC013Validate"},
+    {"XC006", F, 0, "采购数量", 10, 0, "", "cdsFootXC006Validate"},
+    {"XC013", S, 10, "仓库", 10, 0, "", "cdsFootXC013Validate"},
     {"XC013C", S, 10, "仓库名称", 10, kReadOnly},
-    {"XC012", S, 4, "采购单位", 4, 0, "cdsFootXC012Validate"},
+    {"XC012", S, 4, "采购单位", 4, 0, "", "cdsFootXC012Validate"},
     {"XC007", F, 0, "采购单价", 10},
     {"XC010", F, 0, "采购比率", 10, kReadOnly | kPercent},
-    {"XC005", S, 4, "币种", 4, 0, "cdsFootXC005Validate"},
+    {"XC005", S, 4, "币种", 4, 0, "", "cdsFootXC005Validate"},
     {"XC008", S, 1, "税种", 10},
     {"XC009", S, 1, "发放码", 1, kReadOnly},
-    {"XC016", S, 10, "制造商", 10, 0, "cdsFootXC016Validate"},
+    {"XC016", S, 10, "制造商", 10, 0, "", "cdsFootXC016Validate"},
     {"XC016C", S, 10, "制造商简称", 10},
     {"XC017", S, 20, "认可型号", 20},
     {"XC014", S, 255, "备注", 20},
@@ -76,21 +65,6 @@ const char* const kLineFieldOrder[] = {
     "TB004", "TB031",   "TB028",   "TB027",     "TB026",       "TB025",    "TB023",     "TB021C",
     "TB021", "TB024C1", "TB024",   "TB024C"};
 
-template <class Field>
-void PlaceSplitField(vcl::TDesigner<TdmOrmandx06>& d, db::TDataSet* splits, const TSplitField& f) {
-  auto item = d.Add<Field>(splits->Name() + f.name, splits);
-  item.Set("FieldName", f.name);
-  if (f.size > 0) item.Set("Size", f.size);
-  if (*f.label) item.Set("DisplayLabel", f.label);
-  if (f.width > 0) item.Set("DisplayWidth", f.width);
-  if (f.flags & kReadOnly) item.Set("ReadOnly", true);
-  if (f.flags & kHidden) item.Set("Visible", false);
-  if (f.flags & kDate) item.On("OnGetText", "DateFieldGetText").On("OnSetText", "DateFieldSetText");
-  if (f.flags & kPercent)
-    item.On("OnGetText", "PercentFieldGetText").On("OnSetText", "PercentFieldSetText");
-  if (*f.onValidate) item.On("OnValidate", f.onValidate);
-}
-
 }  // namespace
 
 void TdmOrmandx06::DesignFields(vcl::TDesigner<TdmOrmandx06>& d) {
@@ -109,11 +83,7 @@ void TdmOrmandx06::DesignFields(vcl::TDesigner<TdmOrmandx06>& d) {
       .Set("DataSetField", "cdsBody1qryFoot")
       .On("BeforePost", "cdsFootBeforePost");
   d.Add(dsFoot, "dsFoot").Set("DataSet", cdsFoot);
-  for (const TSplitField& f : kSplitFields) switch (f.kind) {
-      case TKind::String: PlaceSplitField<db::TStringField>(d, cdsFoot, f); break;
-      case TKind::Float: PlaceSplitField<db::TFloatField>(d, cdsFoot, f); break;
-      case TKind::Integer: PlaceSplitField<db::TIntegerField>(d, cdsFoot, f); break;
-    }
+  planfields::PlaceFields(d, cdsFoot, kSplitFields);
   for (const char* field : kSplitEditorFields)
     cdsFoot->ControlType().Add(std::string(field) + ";CustomEdit;cbo" + field + "G");
   cdsFoot->ControlType().Add("XC009;CheckBox;Y;N");

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "bench/appserver/BenchClient.h"
+#include "bench/support/Alternate.h"
 #include "platform/midas/AppServer.h"
 #include "platform/midas/SocketConnection.h"
 #include "services/appserver/DemoData.h"
@@ -182,21 +183,9 @@ void FetchBenchmark(benchmark::State& state, core::DispatchPtr server) {
   FetchAnchor anchor;
   Clock::duration fetching{}, anchoring{};
   int64_t lines = 0;
-  bool anchorFirst = true;
-  for (auto _ : state) {
-    // Alternating which runs first gives neither the warmer cache.
-    for (int part = 0; part < 2; ++part) {
-      auto start = Clock::now();
-      if ((part == 0) == anchorFirst) {
-        benchmark::DoNotOptimize(anchor.Run());
-        anchoring += Clock::now() - start;
-      } else {
-        lines = FetchAll(*server);
-        fetching += Clock::now() - start;
-      }
-    }
-    anchorFirst = !anchorFirst;
-  }
+  bench::AlternateTurns(
+      state, [&] { benchmark::DoNotOptimize(anchor.Run()); }, [&] { lines = FetchAll(*server); },
+      anchoring, fetching);
   double n = static_cast<double>(state.iterations());
   state.counters["items"] = Demo().options.items;
   state.counters["lines"] = static_cast<double>(lines);

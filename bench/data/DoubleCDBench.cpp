@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/SummaryReporter.h"
 #include "data/DoubleCD.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/vcl/Forms.h"
@@ -218,49 +219,29 @@ BENCHMARK(BM_WholeCopyAfterEachPost)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration)
-        for (const auto& [name, counter] : run.counters)
-          counters[run.benchmark_name() + "." + name] = counter.value;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double At(const std::string& name) const {
-    auto it = counters.find(name);
-    return it == counters.end() ? 0 : it->second;
-  }
-  std::map<std::string, double> counters;
-};
-
-void PrintSummary(const SummaryReporter& r) {
+void PrintSummary(const bench::SummaryReporter& r) {
   std::printf("\nSummary (ratios within this run; ns per line)\n");
   for (const char* phase : {"typing", "editing", "walks"}) {
     for (int lines : {1000, 10000}) {
-      const std::string run =
-          "BM_DocumentLines/" + std::to_string(lines) + "/iterations:3/" + "manual_time." + phase;
-      const double ours = r.At(run + "_ns"), anchor = r.At(run + "_anchor_ns");
+      const std::string run = "BM_DocumentLines/" + std::to_string(lines) + "." + phase;
+      const double ours = r.Counter(run + "_ns"), anchor = r.Counter(run + "_anchor_ns");
       if (ours > 0 && anchor > 0)
         std::printf("  %-8s %6d lines: %9.0f ns/line, plain datasets %8.0f ns/line, ratio %.2f\n",
                     phase, lines, ours, anchor, ours / anchor);
     }
-    const std::string small =
-        std::string("BM_DocumentLines/1000/iterations:3/manual_time.") + phase;
-    const std::string large =
-        std::string("BM_DocumentLines/10000/iterations:3/manual_time.") + phase;
-    if (r.At(small + "_ns") > 0 && r.At(small + "_anchor_ns") > 0)
+    const std::string small = std::string("BM_DocumentLines/1000.") + phase;
+    const std::string large = std::string("BM_DocumentLines/10000.") + phase;
+    if (r.Counter(small + "_ns") > 0 && r.Counter(small + "_anchor_ns") > 0)
       std::printf(
           "  %-8s cost per line at 10,000 against 1,000 lines: %.2f (plain datasets %.2f)\n", phase,
-          r.At(large + "_ns") / r.At(small + "_ns"),
-          r.At(large + "_anchor_ns") / r.At(small + "_anchor_ns"));
+          r.Counter(large + "_ns") / r.Counter(small + "_ns"),
+          r.Counter(large + "_anchor_ns") / r.Counter(small + "_anchor_ns"));
   }
   for (const char* phase : {"typing", "editing"}) {
     const std::string prefix = "BM_WholeCopyAfterEachPost/";
-    const double small = r.At(prefix + "1000/iterations:1/manual_time." + phase + "_ns");
-    const double large = r.At(prefix + "3000/iterations:1/manual_time." + phase + "_ns");
-    const double ours =
-        r.At(std::string("BM_DocumentLines/1000/iterations:3/manual_time.") + phase + "_ns");
+    const double small = r.Counter(prefix + "1000." + phase + "_ns");
+    const double large = r.Counter(prefix + "3000." + phase + "_ns");
+    const double ours = r.Counter(std::string("BM_DocumentLines/1000.") + phase + "_ns");
     if (small > 0 && large > 0 && ours > 0)
       std::printf(
           "  %-8s with a whole copy after each post: %.0f ns/line at 1,000 lines (%.1f "
@@ -271,11 +252,4 @@ void PrintSummary(const SummaryReporter& r) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintSummary(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunWithSummary(argc, argv, PrintSummary); }

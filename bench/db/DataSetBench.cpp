@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/SummaryReporter.h"
 #include "platform/core/VariantStream.h"
 #include "platform/db/ClientDataSet.h"
 
@@ -260,62 +261,36 @@ void BM_MemoryPerRow(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryPerRow)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Keeps the real time and counters of every run for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration) {
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();  // in the run's time unit
-        for (const auto& [name, counter] : run.counters)
-          counters[run.benchmark_name() + "." + name] = counter.value;
-      }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times, counters;
-};
-
-void PrintSummary(const SummaryReporter& r) {
-  auto time = [&](const std::string& name) {
-    auto it = r.times.find(name);
-    return it == r.times.end() ? 0.0 : it->second;
-  };
+void PrintSummary(const bench::SummaryReporter& r) {
   std::printf("\nSummary (ratios within this run)\n");
   for (long rows : {1000L, 10000L, 100000L, 1000000L}) {
-    double ours = time("BM_AppendPost/" + std::to_string(rows));
-    double sqlite = time("BM_SqliteInsert/" + std::to_string(rows));
+    double ours = r.Time("BM_AppendPost/" + std::to_string(rows));
+    double sqlite = r.Time("BM_SqliteInsert/" + std::to_string(rows));
     if (ours > 0 && sqlite > 0)
       std::printf("  append+post %7ld rows: %8.1f ns/row, SQLite %8.1f ns/row, ratio %.2f\n", rows,
                   ours * 1e6 / double(rows), sqlite * 1e6 / double(rows), ours / sqlite);
   }
-  double small = time("BM_AppendPost/1000"), large = time("BM_AppendPost/1000000");
+  double small = r.Time("BM_AppendPost/1000"), large = r.Time("BM_AppendPost/1000000");
   if (small > 0 && large > 0)
     std::printf("  cost per row at 1,000,000 rows against 1,000 rows: %.2f\n",
                 (large / 1000000.0) / (small / 1000.0));
-  double edits1 = time("BM_EditAndDelta/1000"), edits10 = time("BM_EditAndDelta/10000");
+  double edits1 = r.Time("BM_EditAndDelta/1000"), edits10 = r.Time("BM_EditAndDelta/10000");
   if (edits1 > 0 && edits10 > 0)
     std::printf("  edit+delta: %.0f ns/change at 1,000 changes, %.0f at 10,000, ratio %.2f\n",
                 edits1 * 1e6 / 1000, edits10 * 1e6 / 10000, (edits10 / 10000) / (edits1 / 1000));
-  double codec = time("BM_PacketEncodeDecode"), copy = time("BM_Memcpy");
+  double codec = r.Time("BM_PacketEncodeDecode"), copy = r.Time("BM_Memcpy");
   if (codec > 0 && copy > 0)
     std::printf("  encode+decode of a %.1f MB packet: %.1f ms, memcpy %.2f ms, ratio %.1f\n",
                 double(TenMegabytePacket().size()) / 1e6, codec, copy, codec / copy);
-  auto used = r.counters.find("BM_MemoryPerRow.bytes_per_row");
-  auto raw = r.counters.find("BM_MemoryPerRow.raw_bytes_per_row");
-  if (used != r.counters.end() && raw != r.counters.end())
-    std::printf("  memory per row: %.1f bytes for %.1f bytes of values, ratio %.2f\n", used->second,
-                raw->second, used->second / raw->second);
+  const double used = r.Counter("BM_MemoryPerRow.bytes_per_row");
+  const double raw = r.Counter("BM_MemoryPerRow.raw_bytes_per_row");
+  if (used > 0 && raw > 0)
+    std::printf("  memory per row: %.1f bytes for %.1f bytes of values, ratio %.2f\n", used, raw,
+                used / raw);
   std::printf("  index on 100,000 rows %.1f ms; moving through them %.1f ms; clone %.2f ms\n",
-              time("BM_BuildIndex"), time("BM_MoveThroughAllRows"), time("BM_Clone"));
+              r.Time("BM_BuildIndex"), r.Time("BM_MoveThroughAllRows"), r.Time("BM_Clone"));
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintSummary(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunWithSummary(argc, argv, PrintSummary); }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/SummaryReporter.h"
 #include "data/OleExcel.h"
 #include "data/SingleCD.h"
 #include "forms/ShowStatusCF.h"
@@ -189,10 +190,7 @@ void Summary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  Summary();
+  const int result = bench::RunWithSummary(argc, argv, Summary);
   setup.reset();
-  return 0;
+  return result;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/support/SummaryReporter.h"
 #include "forms/DoubleCF.h"
 #include "platform/core/Dispatch.h"
 #include "platform/vcl/Forms.h"
@@ -174,10 +175,7 @@ void PrintSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  PrintSummary();
-  benchmark::Shutdown();
+  const int result = bench::RunWithSummary(argc, argv, PrintSummary);
   std::filesystem::remove_all(std::filesystem::temp_directory_path() / "orm-double-form-bench");
-  return 0;
+  return result;
 }

@@ -10,12 +10,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/Alternate.h"
+#include "bench/support/DemoPerSize.h"
+#include "bench/support/SummaryReporter.h"
 #include "module/Ormandx06CF.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Strings.h"
@@ -61,18 +62,7 @@ void WidenPlan(const std::string& databaseFile, int lines) {
 
 // One demo installation per number of lines, built once per run.
 const appserver::DemoInstallation& Installation(int lines) {
-  static std::map<int, appserver::DemoInstallation> installations;
-  auto it = installations.find(lines);
-  if (it != installations.end()) return it->second;
-  appserver::DemoOptions options;
-  options.items = 1;
-  options.weeks = 1;
-  options.folder =
-      (std::filesystem::temp_directory_path() / ("orm-recalc-bench-" + std::to_string(lines)))
-          .string();
-  appserver::DemoInstallation files = appserver::CreateDemoInstallation(options);
-  WidenPlan(files.databaseFile, lines);
-  return installations.emplace(lines, files).first->second;
+  return bench::DemoPerSize("orm-recalc-bench-", lines, WidenPlan);
 }
 
 // The plan window started as the host starts it, its plan opened and edited.
@@ -156,21 +146,9 @@ void BM_Recalculate(benchmark::State& state) {
   PlainWalk anchor(lines);
   db::TClientDataSet& rows = *plan.Window().ExtendedModule()->cdsBody1;
   Clock::duration recalculating{}, anchoring{};
-  bool anchorFirst = true;
-  for (auto _ : state) {
-    // Alternating which runs first gives neither the warmer cache.
-    for (int part = 0; part < 2; ++part) {
-      auto start = Clock::now();
-      if ((part == 0) == anchorFirst) {
-        benchmark::DoNotOptimize(anchor.Run());
-        anchoring += Clock::now() - start;
-      } else {
-        plan.Window().RecalcStockAndAvailable();
-        recalculating += Clock::now() - start;
-      }
-    }
-    anchorFirst = !anchorFirst;
-  }
+  bench::AlternateTurns(
+      state, [&] { benchmark::DoNotOptimize(anchor.Run()); },
+      [&] { plan.Window().RecalcStockAndAvailable(); }, anchoring, recalculating);
   if (rows.RecNo() != lines) throw std::runtime_error("the walk did not reach the last line");
   double n = static_cast<double>(state.iterations());
   state.counters["recalc_ms"] = Seconds(recalculating) * 1000 / n;
@@ -182,33 +160,18 @@ void BM_Recalculate(benchmark::State& state) {
 BENCHMARK(BM_Recalculate)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Recalculate)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps the counters of every run for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration)
-        for (const auto& [name, counter] : run.counters)
-          counters[run.run_name.args + "." + name] = counter.value;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Counter(const std::string& name) const {
-    auto it = counters.find(name);
-    return it == counters.end() ? 0 : it->second;
-  }
-  std::map<std::string, double> counters;
-};
-
-void PrintSummary(const SummaryReporter& r) {
+void PrintSummary(const bench::SummaryReporter& r) {
   std::printf("\nSummary (ratios within this run)\n");
   for (int lines : {1000, 10000}) {
-    const std::string n = std::to_string(lines);
+    const std::string run = "BM_Recalculate/" + std::to_string(lines);
     std::printf("  %5d lines: recalculation %.1f ms, plain walk %.1f ms, ratio %.2f\n", lines,
-                r.Counter(n + ".recalc_ms"), r.Counter(n + ".anchor_ms"),
-                r.Counter(n + ".x_plain_walk"));
+                r.Counter(run + ".recalc_ms"), r.Counter(run + ".anchor_ms"),
+                r.Counter(run + ".x_plain_walk"));
   }
-  const double small = r.Counter("1000.recalc_ms"), large = r.Counter("10000.recalc_ms");
-  const double plainSmall = r.Counter("1000.anchor_ms"), plainLarge = r.Counter("10000.anchor_ms");
+  const double small = r.Counter("BM_Recalculate/1000.recalc_ms"),
+               large = r.Counter("BM_Recalculate/10000.recalc_ms");
+  const double plainSmall = r.Counter("BM_Recalculate/1000.anchor_ms"),
+               plainLarge = r.Counter("BM_Recalculate/10000.anchor_ms");
   if (small > 0 && large > 0 && plainSmall > 0 && plainLarge > 0)
     std::printf("  10,000 lines against 1,000: recalculation %.2f, plain walk %.2f (linear: 10)\n",
                 large / small, plainLarge / plainSmall);
@@ -216,11 +179,4 @@ void PrintSummary(const SummaryReporter& r) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintSummary(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunWithSummary(argc, argv, PrintSummary); }

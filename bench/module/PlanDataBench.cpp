@@ -16,6 +16,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "bench/support/Alternate.h"
+#include "bench/support/SummaryReporter.h"
 #include "platform/win/Registry.h"
 #include "services/appserver/DemoData.h"
 #include "services/appserver/Provider.h"
@@ -144,21 +146,12 @@ void BM_OpenPlan(benchmark::State& state) {
   PlanSession session(items);
   OpenAnchor anchor(session.DatabaseFile());
   Clock::duration opening{}, anchoring{}, firstPacket{};
-  bool anchorFirst = true;
-  for (auto _ : state) {
-    // Alternating which runs first gives neither the warmer cache.
-    for (int part = 0; part < 2; ++part) {
-      auto start = Clock::now();
-      if ((part == 0) == anchorFirst) {
-        benchmark::DoNotOptimize(anchor.Run());
-        anchoring += Clock::now() - start;
-      } else {
+  bench::AlternateTurns(
+      state, [&] { benchmark::DoNotOptimize(anchor.Run()); },
+      [&] {
         if (session.OpenWholePlan(&firstPacket) != items) throw std::runtime_error("items missing");
-        opening += Clock::now() - start;
-      }
-    }
-    anchorFirst = !anchorFirst;
-  }
+      },
+      anchoring, opening);
   double n = static_cast<double>(state.iterations());
   state.counters["open_ms"] = Seconds(opening) * 1000 / n;
   state.counters["first_packet_ms"] = Seconds(firstPacket) * 1000 / n;
@@ -216,25 +209,7 @@ void BM_TypeSupplier(benchmark::State& state) {
 BENCHMARK(BM_OpenPlan)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TypeSupplier)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// Keeps the counters of every run for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration)
-        for (const auto& [name, counter] : run.counters)
-          counters[run.run_name.function_name + "/" + run.run_name.args + "." + name] =
-              counter.value;
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Counter(const std::string& name) const {
-    auto it = counters.find(name);
-    return it == counters.end() ? 0 : it->second;
-  }
-  std::map<std::string, double> counters;
-};
-
-void PrintSummary(const SummaryReporter& r) {
+void PrintSummary(const bench::SummaryReporter& r) {
   std::printf("\nSummary (ratios within this run, %d lines per item)\n", kWeeks);
   for (int items : {1000, 10000}) {
     std::string n = "/" + std::to_string(items);
@@ -263,11 +238,4 @@ void PrintSummary(const SummaryReporter& r) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintSummary(reporter);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunWithSummary(argc, argv, PrintSummary); }

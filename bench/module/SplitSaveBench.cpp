@@ -11,13 +11,14 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/DemoPerSize.h"
+#include "bench/support/SummaryReporter.h"
 #include "controls/ControlUtils.h"
 #include "platform/core/DateTime.h"
 #include "platform/win/Registry.h"
@@ -35,20 +36,9 @@ const char* const kSuppliers[kSplitsPerLine] = {"S001", "S002", "S003"};
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// One installation per document size, built once per run: one planned item whose document
-// has `lines` daily lines and no splits.
-const appserver::DemoInstallation& Installation(int lines) {
-  static std::map<int, appserver::DemoInstallation> installations;
-  auto it = installations.find(lines);
-  if (it != installations.end()) return it->second;
-  appserver::DemoOptions options;
-  options.items = 1;
-  options.weeks = 1;
-  options.folder =
-      (std::filesystem::temp_directory_path() / ("orm-split-bench-" + std::to_string(lines)))
-          .string();
-  appserver::DemoInstallation files = appserver::CreateDemoInstallation(options);
-  auto db = appserver::OpenSqliteDatabase(files.databaseFile, false);
+// Gives the demo's one planned item a document of `lines` daily lines and no splits.
+void WidenDocument(const std::string& databaseFile, int lines) {
+  auto db = appserver::OpenSqliteDatabase(databaseFile, false);
   std::vector<std::string> columns;
   for (const appserver::Row& r : appserver::QueryRows(*db, "PRAGMA table_info(MRPTB)", {}))
     columns.push_back(core::VarToStr(r[1]));
@@ -66,7 +56,11 @@ const appserver::DemoInstallation& Installation(int lines) {
                 {date, first});
   }
   db->Execute("COMMIT", {});
-  return installations.emplace(lines, files).first->second;
+}
+
+// One installation per document size, built once per run.
+const appserver::DemoInstallation& Installation(int lines) {
+  return bench::DemoPerSize("orm-split-bench-", lines, WidenDocument);
 }
 
 // The registry store points at the installation while it lives.
@@ -284,10 +278,4 @@ void PrintSummary() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  PrintSummary();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return bench::RunWithSummary(argc, argv, PrintSummary); }

@@ -24,6 +24,7 @@
 #include "services/appserver/ServerObject.h"
 #include "services/appserver/SqliteDatabase.h"
 #include "services/workcenter/WorkManager.h"
+#include "tests/module/PlanWindowFixture.h"
 #include "tests/services/appserver/AppServerFixture.h"
 #include "tests/services/appserver/ServerProcess.h"
 
@@ -41,33 +42,14 @@ const std::vector<std::string>& PlanColumns() {
   return columns;
 }
 
-class ExtendedPlanTest : public ::testing::Test {
+class ExtendedPlanTest : public plantest::PlanWindowTest<TfrmOrmandx06> {
  protected:
-  void SetUp() override {
-    appserver::RegisterInstalledServerClass();
-    win::SetModuleFileName("/opt/app/Ormandx06C.so");
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    db_ = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-  }
-  void TearDown() override {
-    for (core::Weak<TfrmOrmandx06>& window : windows_)
-      if (window) window.Get()->Free();
-    core::UnregisterOleClass(kAppServerClassName);
-    win::SetModuleFileName("");
-  }
+  ExtendedPlanTest() : PlanWindowTest("extplan", 4, 3, "/opt/app/Ormandx06C.so") {}
 
   // Starts the window for the user as the host does, queries every plan and shows the item.
   // The window is the one the user works in from now on.
   void Open(const std::string& user, const std::string& item = "") {
-    window_ = vcl::Create<TfrmOrmandx06>(nullptr);
-    windows_.emplace_back(window_);
-    window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
-    ASSERT_TRUE(window_->Start(core::VarArrayOf({user, "DEMO", "ORMDEMO", int64_t(0), ""})));
-    window_->Show();
-    window_->SetFocus();
+    ASSERT_NO_FATAL_FAILURE(StartWindow(user));
     dialogs_->AnswerWindow<TQBEForm>([&](TQBEForm& q) { user_.Click(*q.BBOK); });
     user_.PressKey(vcl::VK_F6);
     dialogs_->ClearShown();
@@ -108,13 +90,9 @@ class ExtendedPlanTest : public ::testing::Test {
     user_.PressKey(vcl::VK_RETURN);
   }
 
-  std::string Text(const std::string& sql, const std::vector<Variant>& params = {}) {
-    return core::VarToStr(appserver::QueryValue(*db_, sql, params));
-  }
   double Number(const std::string& sql, const std::vector<Variant>& params = {}) {
     return std::stod(Text(sql, params));
   }
-  void Sql(const std::string& statement) { db_->ExecuteScript(statement); }
   // The interval dates of the item's lines, in their order.
   std::vector<std::string> LineDates(const std::string& item) {
     std::vector<std::string> dates;
@@ -183,15 +161,6 @@ class ExtendedPlanTest : public ::testing::Test {
                           {item, date, int64_t(i)}));
     return rows;
   }
-
-  appserver::testing::ScratchInstallation demo_{"extplan", 4, 3};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  vcl::testing::TUserDriver user_{app_};
-  std::shared_ptr<workcenter::WorkManager> manager_;
-  std::unique_ptr<appserver::Database> db_;
-  TfrmOrmandx06* window_ = nullptr;
-  std::vector<core::Weak<TfrmOrmandx06>> windows_;
 };
 
 // ---- The recalculation ----------------------------------------------------------------------

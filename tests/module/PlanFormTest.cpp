@@ -20,38 +20,20 @@
 #include "services/workcenter/LookupWindow.h"
 #include "services/workcenter/PhrasePicker.h"
 #include "services/workcenter/WorkManager.h"
-#include "tests/services/appserver/AppServerFixture.h"
+#include "tests/module/PlanWindowFixture.h"
 
 namespace {
 
 using core::Variant;
 using workcenter::TfrmF2Window;
 
-class PlanFormTest : public ::testing::Test {
+class PlanFormTest : public plantest::PlanWindowTest<TfrmOrmand06> {
  protected:
-  void SetUp() override {
-    appserver::RegisterInstalledServerClass();
-    win::SetModuleFileName("/opt/app/Ormand06C.so");
-    dialogs_ = &vcl::testing::TScriptedDialogs::Install(app_);
-    manager_ = std::make_shared<workcenter::WorkManager>(
-        workcenter::ReadWorkManagerSettings(demo_.files.clientProfile));
-    manager_->Call("Connect");
-    db_ = appserver::OpenSqliteDatabase(demo_.files.databaseFile, false);
-  }
-  void TearDown() override {
-    if (alive_) window_->Free();
-    core::UnregisterOleClass(kAppServerClassName);
-    win::SetModuleFileName("");
-  }
+  PlanFormTest() : PlanWindowTest("planform", 8, 3, "/opt/app/Ormand06C.so") {}
 
   // Starts the window for the user as the host does and queries every plan item.
   void Open(const std::string& user) {
-    window_ = vcl::Create<TfrmOrmand06>(nullptr);
-    alive_ = core::Weak<TfrmOrmand06>(window_);
-    window_->Brokers->WorkManager = Variant(core::DispatchPtr(manager_));
-    ASSERT_TRUE(window_->Start(core::VarArrayOf({user, "DEMO", "ORMDEMO", int64_t(0), ""})));
-    window_->Show();
-    window_->SetFocus();
+    ASSERT_NO_FATAL_FAILURE(StartWindow(user));
     Query("");
     dialogs_->ClearShown();
   }
@@ -105,13 +87,9 @@ class PlanFormTest : public ::testing::Test {
     vcl::TwwDBGrid& grid = *window_->gdBody1;
     return !grid.ColumnReadOnly(grid.ColumnIndexOf(field));
   }
-  std::string Text(const std::string& sql, const std::vector<Variant>& params = {}) {
-    return core::VarToStr(appserver::QueryValue(*db_, sql, params));
-  }
   int Count(const std::string& sql, const std::vector<Variant>& params = {}) {
     return std::stoi(Text("SELECT COUNT(*) FROM (" + sql + ")", params));
   }
-  void Sql(const std::string& statement) { db_->ExecuteScript(statement); }
   std::vector<std::string> Messages() const { return dialogs_->MessageTexts(); }
   // What the user saw, for failure texts.
   std::string ShownTexts() const {
@@ -128,15 +106,6 @@ class PlanFormTest : public ::testing::Test {
   std::string ItemWhere(const std::string& condition) {
     return Text("SELECT TB002 FROM MRPTB WHERE " + condition + " ORDER BY TB002 LIMIT 1");
   }
-
-  appserver::testing::ScratchInstallation demo_{"planform", 8, 3};
-  vcl::TApplication app_;
-  vcl::testing::TScriptedDialogs* dialogs_ = nullptr;
-  vcl::testing::TUserDriver user_{app_};
-  std::shared_ptr<workcenter::WorkManager> manager_;
-  std::unique_ptr<appserver::Database> db_;
-  TfrmOrmand06* window_ = nullptr;
-  core::Weak<TfrmOrmand06> alive_;
 };
 
 // ---- The screen ------------------------------------------------------------------------------
@@ -544,7 +513,7 @@ TEST_F(PlanFormTest, TheEditActionOpensThePurchasingColumnsByTheRights) {
                {"viewer", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
-    if (alive_) window_->Free();
+    CloseWindows();
     Open(c.user);
     Edit();
     for (const char* column : purchasing) EXPECT_EQ(ColumnEditable(column), c.purchasing) << column;
