@@ -1,5 +1,7 @@
 #include "data/OleExcel.h"
 
+#include <vector>
+
 #include "data/SingleCD.h"
 #include "forms/ShowStatusCF.h"
 #include "platform/core/DateTime.h"
@@ -241,8 +243,18 @@ struct TExportRun {
   bool IsPercentField(const db::TField& field) const { return field.EditMask() == percentMask; }
 };
 
-// One record into sheet row `row`, visible fields only, each by its data type.
-void WriteSheetRow(TOLEExcel& excel, const TExportRun& run, int row, bool useDecimals) {
+// The decimals of every field's number class, asked once per export rather than per cell.
+std::vector<int> FieldDecimals(const TExportRun& run) {
+  std::vector<int> decimals;
+  for (int i = 0; i < run.dataSet->FieldCount(); ++i)
+    decimals.push_back(run.dm.GetFieldDecimals(run.dataSet->Fields(i)->FieldName()));
+  return decimals;
+}
+
+// One record into sheet row `row`, visible fields only, each by its data type; `decimals` per
+// field when the number classes give float cells their decimals, else empty.
+void WriteSheetRow(TOLEExcel& excel, const TExportRun& run, int row,
+                   const std::vector<int>& decimals) {
   db::TDataSet* dataSet = run.dataSet;
   int col = 0;
   for (int i = 0; i < dataSet->FieldCount(); ++i) {
@@ -268,8 +280,8 @@ void WriteSheetRow(TOLEExcel& excel, const TExportRun& run, int row, bool useDec
       case db::TFieldType::BCD:
         if (run.IsPercentField(field)) {
           excel.SetCellText(row, col, true, field.DisplayText());
-        } else if (useDecimals) {
-          excel.Decimals = static_cast<uint16_t>(run.dm.GetFieldDecimals(field.FieldName()));
+        } else if (!decimals.empty()) {
+          excel.Decimals = static_cast<uint16_t>(decimals[static_cast<size_t>(i)]);
           excel.SetCellFloat(row, col, true, field.AsFloat());
         } else {
           excel.SetCellText(row, col, true, field.Text());
@@ -289,10 +301,11 @@ void FillSheet(TOLEExcel& excel, const TExportRun& run, bool useDecimals,
   for (int i = 0; i < dataSet->FieldCount(); ++i)
     if (dataSet->Fields(i)->Visible())
       excel.SetCellText(1, ++col, true, dataSet->Fields(i)->DisplayLabel());
+  const std::vector<int> decimals = useDecimals ? FieldDecimals(run) : std::vector<int>();
   TControlsOff off(dataSet);
   int row = 1;
   for (dataSet->First(); !dataSet->Eof(); dataSet->Next()) {
-    WriteSheetRow(excel, run, ++row, useDecimals);
+    WriteSheetRow(excel, run, ++row, decimals);
     progress.Step();
   }
 }
